@@ -1,0 +1,536 @@
+// Runs the program as a child process under controlled conditions (arguments,
+// environment, what its standard streams lead to, how SIGPIPE is set) and
+// checks the exact bytes on its standard output and standard error and how it
+// ended.
+//
+// usage: program_test [GoogleTest options] --program PATH [--windows]
+//                     [--preload LIBRARY] [--skip CASE=REASON]...
+//                     [--emulator COMMAND [ARGUMENT]...]
+//
+//   --program   the executable under test
+//   --windows   the program is a Windows executable: a pipe whose reader has
+//               gone is a write error there (Windows has no SIGPIPE), and a
+//               command line holds at most 32767 characters
+//   --preload   a shared library that announces itself when loaded, for the
+//               cases that hand it to the dynamic loader
+//   --skip      skip a case on this target, with the reason
+//   --emulator  the rest of the command line is a command that the program is
+//               run through (qemu, wine, valgrind)
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+struct Target {
+    std::string program;
+    std::vector<std::string> emulator;
+    bool windows = false;
+    std::string preload;
+    std::map<std::string, std::string> skips; // case name -> reason
+};
+
+Target target;
+
+// What the program's standard input is.
+enum class In {
+    Empty,      // /dev/null
+    Closed,     // no descriptor 0 at all
+    EndlessData, // /dev/zero: a read never reaches the end
+    SilentPipe, // a pipe that stays open and never carries a byte
+    Terminal,   // a pseudo-terminal
+};
+
+// What the program's standard output is.
+enum class Out {
+    Pipe,
+    File,
+    Terminal,
+    DevNull,
+    DevFull,
+    Closed,
+    ReaderGone, // a pipe whose read end was closed before the program started
+};
+
+enum class Sigpipe { Default, Ignored };
+
+// Argument lists and environments that are computed rather than written out.
+enum class Args { Listed, NearLimit };
+enum class Env { Listed, Large, Loader };
+
+struct Case {
+    const char *name;
+    In in = In::Empty;
+    Out out = Out::Pipe;
+    Sigpipe sigpipe = Sigpipe::Default;
+    Args args_kind = Args::Listed;
+    std::vector<std::string> args = {};
+    Env env_kind = Env::Listed;
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
+};
+
+// How a run must end.
+struct Expected {
+    std::string status; // as Describe() words it
+    std::string err;
+};
+
+const Expected delivered{"exit status 0", ""};
+
+Expected WriteError(const std::string &cause)
+{
+    return {"exit status 1", "test: write error: " + cause + "\n"};
+}
+
+Expected ExpectedFor(const Case &c)
+{
+    switch (c.out) {
+    case Out::DevFull:
+        return WriteError("No space left on device");
+    case Out::Closed:
+        return WriteError("Bad file descriptor");
+    case Out::ReaderGone:
+        if (c.sigpipe == Sigpipe::Default && !target.windows) {
+            return {"killed by signal " + std::to_string(SIGPIPE), ""};
+        }
+        return WriteError("Broken pipe");
+    default:
+        return delivered;
+    }
+}
+
+// Whether what the program wrote to standard output can be read back.
+bool OutputIsVisible(Out out)
+{
+    return out == Out::Pipe || out == Out::File || out == Out::Terminal;
+}
+
+std::string Describe(int status)
+{
+    if (WIFEXITED(status)) {
+        return "exit status " + std::to_string(WEXITSTATUS(status));
+    }
+    if (WIFSIGNALED(status)) {
+        return "killed by signal " + std::to_string(WTERMSIG(status));
+    }
+    return "stopped (status " + std::to_string(status) + ")";
+}
+
+// The argument list that fills the system's limit on the size of a new
+// program's arguments and environment, less a margin for the emulator's words
+// and the environment.
+std::vector<std::string> NearLimitArgs()
+{
+    const std::string arg(1000, 'x');
+    std::vector<std::string> args;
+    if (target.windows) {
+        // A Windows command line holds at most 32767 characters, the program's
+        // own path and the spaces between arguments included.
+        const std::size_t budget = 32767 - target.program.size() - 1000;
+        for (std::size_t used = 0; used + arg.size() + 1 < budget; used += arg.size() + 1) {
+            args.push_back(arg);
+        }
+    } else {
+        // The kernel counts each string with its terminator and a pointer.
+        const long limit = sysconf(_SC_ARG_MAX);
+        const std::size_t budget = static_cast<std::size_t>(limit) - 64 * 1024;
+        const std::size_t cost = arg.size() + 1 + sizeof(char *);
+        for (std::size_t used = 0; used + cost < budget; used += cost) {
+            args.push_back(arg);
+        }
+    }
+    return args;
+}
+
+std::vector<std::string> LargeEnv()
+{
+    std::vector<std::string> env;
+    for (int i = 0; i < 1000; ++i) {
+        env.push_back("VARIABLE_" + std::to_string(i) + "=" + std::string(100, 'v'));
+    }
+    return env;
+}
+
+std::vector<std::string> LoaderEnv()
+{
+    const std::string &lib = target.preload;
+    const std::string dir = lib.substr(0, lib.rfind('/'));
+    return {
+        "LD_PRELOAD=" + lib,     "LD_AUDIT=" + lib, "LD_LIBRARY_PATH=" + dir,
+        "LD_DEBUG=all",          "LD_SHOW_AUXV=1",  "LD_BIND_NOW=1",
+        "LD_TRACE_LOADED_OBJECTS=1",
+    };
+}
+
+std::vector<char *> Pointers(std::vector<std::string> &strings)
+{
+    std::vector<char *> pointers;
+    for (std::string &s : strings) {
+        pointers.push_back(s.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// A file descriptor that is closed when it goes out of scope.
+struct Fd {
+    int fd = -1;
+    Fd() = default;
+    explicit Fd(int f) : fd(f) {}
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    ~Fd() { Close(); }
+    void Close()
+    {
+        if (fd >= 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+};
+
+// A pipe whose two ends are closed on exec; posix_spawn's dup2 clears that
+// flag on the copy that the child gets.
+void MakePipe(Fd &read_end, Fd &write_end)
+{
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0) << std::strerror(errno);
+    read_end.fd = fds[0];
+    write_end.fd = fds[1];
+}
+
+void MakeTerminal(Fd &master, Fd &slave)
+{
+    ASSERT_EQ(openpty(&master.fd, &slave.fd, nullptr, nullptr, nullptr), 0)
+        << std::strerror(errno);
+    ASSERT_EQ(fcntl(master.fd, F_SETFD, FD_CLOEXEC), 0);
+    ASSERT_EQ(fcntl(slave.fd, F_SETFD, FD_CLOEXEC), 0);
+}
+
+double Now()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// Reads what arrives on each descriptor until all of them reach their end
+// and the child has ended. A program that never ends is killed after the
+// time limit; so is the wait for a descendant that keeps a pipe open after
+// the child itself has ended.
+struct Outcome {
+    bool ended = false;
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+
+void Collect(pid_t pid, std::vector<std::pair<int, std::string *>> sources, Outcome &outcome)
+{
+    const double limit_seconds = 30;
+    const double linger_seconds = 2;
+    const double start = Now();
+    double ended_at = 0;
+    while (true) {
+        std::vector<pollfd> fds;
+        for (const auto &source : sources) {
+            fds.push_back({source.first, POLLIN, 0});
+        }
+        if (!fds.empty()) {
+            poll(fds.data(), fds.size(), 50);
+        } else if (!outcome.ended) {
+            usleep(10000);
+        }
+        for (std::size_t i = fds.size(); i-- > 0;) {
+            if (fds[i].revents == 0) {
+                continue;
+            }
+            char buffer[4096];
+            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                sources[i].second->append(buffer, static_cast<std::size_t>(n));
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                // The end, or EIO from a terminal whose other side is closed.
+                sources.erase(sources.begin() + static_cast<long>(i));
+            }
+        }
+        if (!outcome.ended && waitpid(pid, &outcome.status, WNOHANG) == pid) {
+            outcome.ended = true;
+            ended_at = Now();
+        }
+        if (outcome.ended && (sources.empty() || Now() - ended_at > linger_seconds)) {
+            return;
+        }
+        if (!outcome.ended && Now() - start > limit_seconds) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            return;
+        }
+    }
+}
+
+// Starts the program as the case says and collects what it did.
+void Launch(const Case &c, Outcome &run)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+
+    Fd in_read, in_write, out_read, out_write, err_read, err_write, file, master, slave;
+    const bool terminal = c.in == In::Terminal || c.out == Out::Terminal;
+    if (terminal) {
+        MakeTerminal(master, slave);
+    }
+
+    switch (c.in) {
+    case In::Empty:
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        break;
+    case In::Closed:
+        posix_spawn_file_actions_addclose(&actions, 0);
+        break;
+    case In::EndlessData:
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/zero", O_RDONLY, 0);
+        break;
+    case In::SilentPipe:
+        MakePipe(in_read, in_write);
+        posix_spawn_file_actions_adddup2(&actions, in_read.fd, 0);
+        break;
+    case In::Terminal:
+        posix_spawn_file_actions_adddup2(&actions, slave.fd, 0);
+        break;
+    }
+
+    switch (c.out) {
+    case Out::Pipe:
+        MakePipe(out_read, out_write);
+        posix_spawn_file_actions_adddup2(&actions, out_write.fd, 1);
+        break;
+    case Out::File: {
+        char path[] = "/tmp/program_test_out_XXXXXX";
+        file.fd = mkostemp(path, O_CLOEXEC);
+        ASSERT_GE(file.fd, 0) << std::strerror(errno);
+        unlink(path);
+        posix_spawn_file_actions_adddup2(&actions, file.fd, 1);
+        break;
+    }
+    case Out::Terminal:
+        posix_spawn_file_actions_adddup2(&actions, slave.fd, 1);
+        break;
+    case Out::DevNull:
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        break;
+    case Out::DevFull:
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+        break;
+    case Out::Closed:
+        posix_spawn_file_actions_addclose(&actions, 1);
+        break;
+    case Out::ReaderGone:
+        MakePipe(out_read, out_write);
+        out_read.Close();
+        posix_spawn_file_actions_adddup2(&actions, out_write.fd, 1);
+        break;
+    }
+
+    MakePipe(err_read, err_write);
+    posix_spawn_file_actions_adddup2(&actions, err_write.fd, 2);
+
+    // The harness itself ignores SIGPIPE, and an ignored signal stays ignored
+    // across exec; a case that wants the default action asks for it.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    if (c.sigpipe == Sigpipe::Default) {
+        sigaddset(&defaults, SIGPIPE);
+    }
+    sigset_t mask;
+    sigemptyset(&mask);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setsigmask(&attr, &mask);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    std::vector<std::string> argv = target.emulator;
+    argv.push_back(target.program);
+    const std::vector<std::string> extra = c.args_kind == Args::NearLimit ? NearLimitArgs() : c.args;
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    std::vector<std::string> envp = c.env;
+    if (c.env_kind == Env::Large) {
+        envp = LargeEnv();
+    } else if (c.env_kind == Env::Loader) {
+        envp = LoaderEnv();
+    }
+    std::vector<char *> argv_pointers = Pointers(argv);
+    std::vector<char *> envp_pointers = Pointers(envp);
+
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0].c_str(), &actions, &attr, argv_pointers.data(),
+                                envp_pointers.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    ASSERT_EQ(rc, 0) << "cannot start " << argv[0] << ": " << std::strerror(rc);
+
+    // Only the child may hold the writing ends, so that their end is seen.
+    out_write.Close();
+    err_write.Close();
+
+    std::vector<std::pair<int, std::string *>> sources{{err_read.fd, &run.err}};
+    if (c.out == Out::Pipe) {
+        sources.emplace_back(out_read.fd, &run.out);
+    }
+    if (c.out == Out::Terminal) {
+        // With its last slave closed, the master gives what was written and
+        // then EIO.
+        slave.Close();
+        sources.emplace_back(master.fd, &run.out);
+    }
+    Collect(pid, sources, run);
+
+    if (c.out == Out::File) {
+        char buffer[4096];
+        const ssize_t n = pread(file.fd, buffer, sizeof buffer, 0);
+        ASSERT_GE(n, 0) << std::strerror(errno);
+        run.out.assign(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// Shows bytes the way a reader can compare them: printable ones as they are,
+// the others in hex.
+std::string Visible(const std::string &bytes)
+{
+    std::string shown = "\"";
+    for (const unsigned char b : bytes) {
+        if (b >= 0x20 && b < 0x7f && b != '\\' && b != '"') {
+            shown += static_cast<char>(b);
+        } else {
+            static const char hex[] = "0123456789abcdef";
+            shown += "\\x";
+            shown += hex[b >> 4];
+            shown += hex[b & 0xf];
+        }
+    }
+    return shown + "\"";
+}
+
+// Each case changes one condition from the plain start: no arguments, a
+// minimal environment, standard input empty, standard output a pipe, SIGPIPE
+// at its default action.
+const Case cases[] = {
+    // Arguments: accepted, never read.
+    {.name = "NoArguments"},
+    {.name = "SeveralArguments", .args = {"one", "two", "three", "4", "five six"}},
+    {.name = "WildcardPatterns", .args = {"*", "*.*", "?", "[a-z]*", "~/*", "%s", "%n"}},
+    {.name = "OptionLikeWords", .args = {"--help", "-", "--", "-h", "--version", "/?"}},
+    {.name = "EmptyStrings", .args = {"", "", " "}},
+    {.name = "NotUtf8", .args = {"\xff\xfe", "\xc3\x28", "\x80", "\xed\xa0\x80"}},
+    {.name = "NearArgumentLimit", .args_kind = Args::NearLimit},
+
+    // Environment: never read.
+    {.name = "EmptyEnvironment", .env = {}},
+    {.name = "LargeEnvironment", .env_kind = Env::Large},
+    {.name = "LocaleVariables",
+     .env = {"PATH=/usr/bin:/bin", "LANG=tr_TR.UTF-8", "LC_ALL=de_DE.UTF-8",
+             "LC_NUMERIC=fr_FR.UTF-8", "LC_CTYPE=ja_JP.eucJP", "LANGUAGE=fr"}},
+    {.name = "LoaderVariables", .env_kind = Env::Loader},
+
+    // Standard input: never read, so the program ends at once whatever it is.
+    {.name = "StdinClosed", .in = In::Closed},
+    {.name = "StdinEndlessData", .in = In::EndlessData},
+    {.name = "StdinSilentPipe", .in = In::SilentPipe},
+    {.name = "StdinTerminal", .in = In::Terminal},
+
+    // Standard output: the one byte wherever it leads, or a write error.
+    {.name = "StdoutFile", .out = Out::File},
+    {.name = "StdoutTerminal", .in = In::Terminal, .out = Out::Terminal},
+    {.name = "StdoutDevNull", .out = Out::DevNull},
+    {.name = "StdoutDevFull", .out = Out::DevFull},
+    {.name = "StdoutClosed", .out = Out::Closed},
+    {.name = "StdoutReaderGoneSigpipeDefault", .out = Out::ReaderGone},
+    {.name = "StdoutReaderGoneSigpipeIgnored", .out = Out::ReaderGone, .sigpipe = Sigpipe::Ignored},
+};
+
+void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class Program : public testing::TestWithParam<Case> {};
+
+TEST_P(Program, BehavesAsDocumented)
+{
+    const Case &c = GetParam();
+    const auto skip = target.skips.find(c.name);
+    if (skip != target.skips.end()) {
+        GTEST_SKIP() << skip->second;
+    }
+    if (c.env_kind == Env::Loader && target.preload.empty()) {
+        GTEST_SKIP() << "no --preload library given";
+    }
+
+    Outcome run;
+    ASSERT_NO_FATAL_FAILURE(Launch(c, run));
+    ASSERT_TRUE(run.ended) << "the program did not end";
+
+    const Expected expected = ExpectedFor(c);
+    EXPECT_EQ(Describe(run.status), expected.status);
+    EXPECT_EQ(Visible(run.err), Visible(expected.err));
+    if (OutputIsVisible(c.out)) {
+        EXPECT_EQ(Visible(run.out), Visible(expected.status == delivered.status ? "6" : ""));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Program, testing::ValuesIn(cases),
+                         [](const testing::TestParamInfo<Case> &info) { return info.param.name; });
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--program" && i + 1 < argc) {
+            target.program = argv[++i];
+        } else if (arg == "--windows") {
+            target.windows = true;
+        } else if (arg == "--preload" && i + 1 < argc) {
+            target.preload = argv[++i];
+        } else if (arg == "--skip" && i + 1 < argc) {
+            const std::string skip = argv[++i];
+            const std::size_t eq = skip.find('=');
+            target.skips[skip.substr(0, eq)] = eq == std::string::npos ? "" : skip.substr(eq + 1);
+        } else if (arg == "--emulator" && i + 1 < argc) {
+            target.emulator.assign(argv + i + 1, argv + argc);
+            break;
+        } else {
+            std::fprintf(stderr, "program_test: unknown or incomplete option %s\n", arg.c_str());
+            return 2;
+        }
+    }
+    if (target.program.empty()) {
+        std::fprintf(stderr, "program_test: --program PATH is required\n");
+        return 2;
+    }
+    // A write to a pipe whose reader has gone must fail here, not end the
+    // harness; the children get the default action back where a case wants it.
+    signal(SIGPIPE, SIG_IGN);
+    return RUN_ALL_TESTS();
+}
