@@ -91,13 +91,33 @@ struct Case {
 struct Expected {
     std::string status; // as Describe() words it
     std::string err;
+    // The C runtime's words for the cause of a write error are not known in
+    // advance: any one-line cause after the program's prefix will do.
+    bool any_cause = false;
 };
 
 const Expected delivered{"exit status 0", ""};
+const std::string write_error_prefix = "test: write error: ";
+
+// Standard error is a text stream: on Windows it ends a line with CR LF.
+std::string LineEnd()
+{
+    return target.windows ? "\r\n" : "\n";
+}
 
 Expected WriteError(const std::string &cause)
 {
-    return {"exit status 1", "test: write error: " + cause + "\n"};
+    return {"exit status 1", write_error_prefix + cause + LineEnd()};
+}
+
+// The program's prefix, a cause of one line, then the line end.
+bool IsWriteErrorLine(const std::string &err)
+{
+    const std::string eol = LineEnd();
+    return err.size() > write_error_prefix.size() + eol.size() &&
+           err.rfind(write_error_prefix, 0) == 0 &&
+           err.find_first_of("\r\n") == err.size() - eol.size() &&
+           err.compare(err.size() - eol.size(), eol.size(), eol) == 0;
 }
 
 Expected ExpectedFor(const Case &c)
@@ -108,7 +128,13 @@ Expected ExpectedFor(const Case &c)
     case Out::Closed:
         return WriteError("Bad file descriptor");
     case Out::ReaderGone:
-        if (c.sigpipe == Sigpipe::Default && !target.windows) {
+        if (target.windows) {
+            // Windows has no SIGPIPE, so the write fails whatever the case
+            // sets. Which error code the C runtime makes of the system's
+            // pipe error is its own choice (wine's msvcrt says EINVAL).
+            return {"exit status 1", "", true};
+        }
+        if (c.sigpipe == Sigpipe::Default) {
             return {"killed by signal " + std::to_string(SIGPIPE), ""};
         }
         return WriteError("Broken pipe");
@@ -232,10 +258,6 @@ double Now()
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-// Reads what arrives on each descriptor until all of them reach their end
-// and the child has ended. A program that never ends is killed after the
-// time limit; so is the wait for a descendant that keeps a pipe open after
-// the child itself has ended.
 struct Outcome {
     bool ended = false;
     int status = 0;
@@ -243,40 +265,58 @@ struct Outcome {
     std::string err;
 };
 
-void Collect(pid_t pid, std::vector<std::pair<int, std::string *>> sources, Outcome &outcome)
+// A descriptor that the child's output arrives on, and where it goes.
+struct Source {
+    int fd;
+    std::string *into;
+    // Everything that the child wrote to a pipe is in the pipe by the time
+    // the child has ended, even while a descendant (wine's server, say) keeps
+    // the pipe open. A terminal passes output on a moment later, and reports
+    // the end with EIO once no process holds its other side.
+    bool terminal;
+};
+
+// Reads the child's output until the child has ended and each source has
+// given all it will give. A program that never ends is killed after the time
+// limit.
+void Collect(pid_t pid, std::vector<Source> sources, Outcome &outcome)
 {
     const double limit_seconds = 30;
-    const double linger_seconds = 2;
+    const double terminal_linger_seconds = 2;
     const double start = Now();
     double ended_at = 0;
     while (true) {
-        std::vector<pollfd> fds;
-        for (const auto &source : sources) {
-            fds.push_back({source.first, POLLIN, 0});
-        }
-        if (!fds.empty()) {
-            poll(fds.data(), fds.size(), 50);
-        } else if (!outcome.ended) {
-            usleep(10000);
-        }
-        for (std::size_t i = fds.size(); i-- > 0;) {
-            if (fds[i].revents == 0) {
-                continue;
-            }
-            char buffer[4096];
-            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                sources[i].second->append(buffer, static_cast<std::size_t>(n));
-            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-                // The end, or EIO from a terminal whose other side is closed.
-                sources.erase(sources.begin() + static_cast<long>(i));
-            }
-        }
+        // Checked before reading, so that a pipe that is empty afterwards
+        // holds nothing more from the child.
         if (!outcome.ended && waitpid(pid, &outcome.status, WNOHANG) == pid) {
             outcome.ended = true;
             ended_at = Now();
         }
-        if (outcome.ended && (sources.empty() || Now() - ended_at > linger_seconds)) {
+        std::vector<pollfd> fds;
+        bool waiting = !outcome.ended;
+        for (const Source &source : sources) {
+            fds.push_back({source.fd, POLLIN, 0});
+            waiting = waiting || source.terminal;
+        }
+        poll(fds.data(), fds.size(), waiting ? 50 : 0);
+        for (std::size_t i = fds.size(); i-- > 0;) {
+            bool done = outcome.ended && !sources[i].terminal;
+            if (fds[i].revents != 0) {
+                char buffer[4096];
+                const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+                if (n > 0) {
+                    sources[i].into->append(buffer, static_cast<std::size_t>(n));
+                    done = false;
+                } else {
+                    // The end, or EIO from a terminal whose other side is closed.
+                    done = n == 0 || (errno != EINTR && errno != EAGAIN);
+                }
+            }
+            if (done) {
+                sources.erase(sources.begin() + static_cast<long>(i));
+            }
+        }
+        if (outcome.ended && (sources.empty() || Now() - ended_at > terminal_linger_seconds)) {
             return;
         }
         if (!outcome.ended && Now() - start > limit_seconds) {
@@ -392,15 +432,15 @@ void Launch(const Case &c, Outcome &run)
     out_write.Close();
     err_write.Close();
 
-    std::vector<std::pair<int, std::string *>> sources{{err_read.fd, &run.err}};
+    std::vector<Source> sources{{err_read.fd, &run.err, false}};
     if (c.out == Out::Pipe) {
-        sources.emplace_back(out_read.fd, &run.out);
+        sources.push_back({out_read.fd, &run.out, false});
     }
     if (c.out == Out::Terminal) {
         // With its last slave closed, the master gives what was written and
         // then EIO.
         slave.Close();
-        sources.emplace_back(master.fd, &run.out);
+        sources.push_back({master.fd, &run.out, true});
     }
     Collect(pid, sources, run);
 
@@ -491,7 +531,13 @@ TEST_P(Program, BehavesAsDocumented)
 
     const Expected expected = ExpectedFor(c);
     EXPECT_EQ(Describe(run.status), expected.status);
-    EXPECT_EQ(Visible(run.err), Visible(expected.err));
+    if (expected.any_cause) {
+        EXPECT_TRUE(IsWriteErrorLine(run.err))
+            << "standard error: " << Visible(run.err) << "\nexpected " << Visible(write_error_prefix)
+            << ", a cause of one line and " << Visible(LineEnd());
+    } else {
+        EXPECT_EQ(Visible(run.err), Visible(expected.err));
+    }
     if (OutputIsVisible(c.out)) {
         EXPECT_EQ(Visible(run.out), Visible(expected.status == delivered.status ? "6" : ""));
     }

@@ -1,0 +1,2 @@
+# The host, with clang++ in place of g++.
+set(CMAKE_CXX_COMPILER clang++)

@@ -1,0 +1,49 @@
+# Checks a Windows executable without running it: a console program in the
+# expected format, importing from KERNEL32.dll and msvcrt.dll only (no MinGW
+# runtime DLL), with printf taken from msvcrt.dll.
+#
+# cmake -DOBJDUMP=<objdump> -DEXECUTABLE=<test.exe> -DFORMAT=<pei-i386|pei-x86-64>
+#       -P check-windows-executable.cmake
+
+execute_process(COMMAND ${OBJDUMP} -p ${EXECUTABLE}
+  OUTPUT_VARIABLE headers RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} -p ${EXECUTABLE} failed: ${result}")
+endif()
+
+set(failures "")
+if(NOT headers MATCHES "file format ${FORMAT}\n")
+  string(APPEND failures "not in format ${FORMAT}\n")
+endif()
+if(NOT headers MATCHES "Subsystem[\t ]+00000003[\t ]+\\(Windows CUI\\)")
+  string(APPEND failures "not a console (CUI) executable\n")
+endif()
+
+# The import tables: a "DLL Name:" line, then one line per imported name.
+string(REPLACE "\n" ";" lines "${headers}")
+set(dll "")
+set(dlls "")
+set(printf_from "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^[\t ]*DLL Name: (.+)$")
+    set(dll "${CMAKE_MATCH_1}")
+    list(APPEND dlls "${dll}")
+  elseif(dll AND line MATCHES "^[\t ]*[0-9a-f]+[\t ]+[0-9]+[\t ]+printf$")
+    list(APPEND printf_from "${dll}")
+  elseif(line STREQUAL "")
+    set(dll "")
+  endif()
+endforeach()
+
+list(SORT dlls CASE INSENSITIVE)
+if(NOT dlls STREQUAL "KERNEL32.dll;msvcrt.dll")
+  string(APPEND failures "imports from [${dlls}], expected KERNEL32.dll and msvcrt.dll only\n")
+endif()
+if(NOT printf_from STREQUAL "msvcrt.dll")
+  string(APPEND failures "printf imported from [${printf_from}], expected msvcrt.dll\n")
+endif()
+
+if(failures)
+  message(FATAL_ERROR "${EXECUTABLE}:\n${failures}")
+endif()
+message(STATUS "${EXECUTABLE}: ${FORMAT} console executable; imports ${dlls}; printf from msvcrt.dll")
