@@ -5,7 +5,12 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ libc6-dev libgtest-dev clang-tidy cppcheck valgrind)
+packages=(
+  cmake g++ libc6-dev libgtest-dev clang-tidy cppcheck valgrind # the host build and its checks
+  clang                                                         # the clang build
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64                # Windows, and running 64-bit Windows code
+  g++-multilib qemu-user                                        # 32-bit x86 Linux, and running it
+)
 
 missing=()
 for package in "${packages[@]}"; do
@@ -42,6 +47,10 @@ check() {
 check default true
 check release ctest --preset release
 check sanitize true
+check clang true
+check linux-i386 true
+check win64 true
+check win32 true
 
 if ((failed)); then
   echo "failed: ${failures[*]}"
