@@ -8,14 +8,19 @@
 #
 # usage: bench/startup.sh [--runs N]     (default 1000 timed runs each)
 #
-# Wall times come from hyperfine (-N: no shell in between) and are compared
-# only as ratios to the floor taken in the same run; instruction counts come
-# from valgrind's callgrind and do not vary from run to run.
+# Wall times come from hyperfine (-N: no shell in between). On a shared,
+# noisy machine the absolute times drift over seconds, so the runs are split
+# into 10 rounds; in each round every command runs in turn, and each
+# command's time is compared with the floor's of the same round. The table
+# shows the median over the rounds of the round medians and of those ratios.
+# Instruction counts come from valgrind's callgrind and do not vary from run
+# to run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs=1000
-if [[ ${1:-} == --runs && -n ${2:-} ]]; then
+rounds=10
+if [[ ${1:-} == --runs && ${2:-} =~ ^[1-9][0-9]*$ ]]; then
   runs=$2
 elif [[ -n ${1:-} ]]; then
   echo "usage: bench/startup.sh [--runs N]" >&2
@@ -46,14 +51,28 @@ for entry in "${entries[@]}"; do
   IFS='|' read -r _ executable arguments <<<"$entry"
   commands+=("$executable${arguments:+ $arguments}")
 done
-hyperfine -N --warmup 100 --runs "$runs" --style none --output null \
-  --export-csv "$work/times.csv" "${commands[@]}" >/dev/null
+per_round=$(((runs + rounds - 1) / rounds))
+for ((round = 1; round <= rounds; round++)); do
+  hyperfine -N --warmup 20 --runs "$per_round" --style none --output null \
+    --export-csv "$work/round-$round.csv" "${commands[@]}" >/dev/null
+done
 
-# The CSV has a header, then one row per command in the order given:
-# command,mean,stddev,median,user,system,min,max
-mapfile -t medians < <(tail -n +2 "$work/times.csv" | cut -d, -f4)
+# Each CSV has a header, then one row per command in the order given:
+# command,mean,stddev,median,user,system,min,max. For each command: the
+# median over the rounds of its median, and of its median over the floor's.
+mapfile -t summary < <(awk -F, '
+  FNR == 1 { next }
+  { i = FNR - 2; if (i == 0) floor = $4; times[i] = times[i] " " $4; ratios[i] = ratios[i] " " $4 / floor; n = i + 1 }
+  function median(list,   values, count, j, k, t) {
+    count = split(list, values, " ")
+    for (j = 1; j <= count; j++) for (k = j + 1; k <= count; k++)
+      if (values[k] + 0 < values[j] + 0) { t = values[j]; values[j] = values[k]; values[k] = t }
+    return count % 2 ? values[(count + 1) / 2] : (values[count / 2] + values[count / 2 + 1]) / 2
+  }
+  END { for (i = 0; i < n; i++) print median(times[i]), median(ratios[i]) }
+' "$work"/round-*.csv)
 
-echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), Linux $(uname -r); $runs runs each"
+echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), Linux $(uname -r); $((per_round * rounds)) runs each in $rounds rounds"
 echo
 echo "| program | median wall time | ratio to floor | user-space instructions | peak resident memory | executable size |"
 echo "|---|---|---|---|---|---|"
@@ -65,10 +84,11 @@ for i in "${!entries[@]}"; do
     "$executable" $arguments 2>&1 >/dev/null | sed -n 's/.*Collected : //p')
   # shellcheck disable=SC2086
   /usr/bin/time -f %M -o "$work/rss" "$executable" $arguments >/dev/null
-  awk -v label="$label" -v median="${medians[$i]}" -v floor="${medians[0]}" \
+  read -r median ratio <<<"${summary[$i]}"
+  awk -v label="$label" -v median="$median" -v ratio="$ratio" \
     -v instructions="$instructions" -v rss="$(cat "$work/rss")" \
     -v size="$(stat -L -c %s "$executable")" 'BEGIN {
-      printf "| %s | %.1f µs | %.2f | %\047d | %d KiB | %\047d B |\n",
-        label, median * 1e6, median / floor, instructions, rss, size
+      printf "| %s | %.1f µs | %.2f | %d | %d KiB | %d B |\n",
+        label, median * 1e6, ratio, instructions, rss, size
     }'
 done
