@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds every configuration of the program and runs its tests, then prints
-# one line with how many configurations passed. Debian packages that the
-# builds need are installed first when missing (as root), or named.
+# Builds every configuration of the program and runs its tests, runs the
+# start-up benchmark briefly, then prints one line with how many of these
+# steps passed. Debian packages that the steps need are installed first when
+# missing (as root), or named.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,6 +11,8 @@ packages=(
   clang                                                         # the clang build
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64                # Windows, and running 64-bit Windows code
   g++-multilib qemu-user                                        # 32-bit x86 Linux, and running it
+  musl-tools                                                    # the musl build
+  hyperfine busybox time                                        # the start-up benchmark
 )
 
 missing=()
@@ -27,33 +30,34 @@ if ((${#missing[@]})); then
     || exit 1
 fi
 
-# Each configuration: its workflow preset (configure, build and, where the
-# workflow has it, test), then the tests of those that the workflow leaves
-# out.
+# Each step is a command; a configuration's step is its workflow preset
+# (configure, build and, where the workflow has it, test), followed by the
+# tests that the workflow leaves out.
 passed=0
 failed=0
 failures=()
-check() {
-  local preset=$1
+step() {
+  local name=$1
   shift
-  echo "=== $preset"
-  if cmake --workflow --preset "$preset" && "$@"; then
+  echo "=== $name"
+  if "$@"; then
     passed=$((passed + 1))
   else
     failed=$((failed + 1))
-    failures+=("$preset")
+    failures+=("$name")
   fi
 }
-check default true
-check release ctest --preset release
-check sanitize true
-check clang true
-check linux-i386 true
-check win64 true
-check win32 true
+step default cmake --workflow --preset default
+step release sh -c 'cmake --workflow --preset release && ctest --preset release'
+for preset in dynamic sanitize clang musl linux-i386 win64 win32; do
+  step "$preset" cmake --workflow --preset "$preset"
+done
+# The benchmark with a handful of runs: this shows that the script works and
+# judges nothing by its times.
+step benchmark bash bench/startup.sh --runs 10
 
 if ((failed)); then
   echo "failed: ${failures[*]}"
 fi
-echo "configurations: $passed passed, $failed failed"
+echo "steps: $passed passed, $failed failed"
 ((failed == 0))
