@@ -53,8 +53,13 @@ for entry in "${entries[@]}"; do
 done
 per_round=$(((runs + rounds - 1) / rounds))
 for ((round = 1; round <= rounds; round++)); do
-  hyperfine -N --warmup 20 --runs "$per_round" --style none --output null \
-    --export-csv "$work/round-$round.csv" "${commands[@]}" >/dev/null
+  # hyperfine warns of outliers on every round of a noisy machine; its
+  # messages are shown only if it fails.
+  if ! hyperfine -N --warmup 20 --runs "$per_round" --style none --output null \
+    --export-csv "$work/round-$round.csv" "${commands[@]}" >/dev/null 2>"$work/hyperfine.log"; then
+    cat "$work/hyperfine.log" >&2
+    exit 1
+  fi
 done
 
 # Each CSV has a header, then one row per command in the order given:
