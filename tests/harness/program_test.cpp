@@ -29,14 +29,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -52,11 +51,11 @@ Target target;
 
 // What the program's standard input is.
 enum class In {
-    Empty,      // /dev/null
-    Closed,     // no descriptor 0 at all
+    Empty,       // /dev/null
+    Closed,      // no descriptor 0 at all
     EndlessData, // /dev/zero: a read never reaches the end
-    SilentPipe, // a pipe that stays open and never carries a byte
-    Terminal,   // a pseudo-terminal
+    SilentPipe,  // a pipe that stays open and never carries a byte
+    Terminal,    // a pseudo-terminal
 };
 
 // What the program's standard output is.
@@ -200,9 +199,8 @@ std::vector<std::string> LoaderEnv()
     const std::string &lib = target.preload;
     const std::string dir = lib.substr(0, lib.rfind('/'));
     return {
-        "LD_PRELOAD=" + lib,     "LD_AUDIT=" + lib, "LD_LIBRARY_PATH=" + dir,
-        "LD_DEBUG=all",          "LD_SHOW_AUXV=1",  "LD_BIND_NOW=1",
-        "LD_TRACE_LOADED_OBJECTS=1",
+        "LD_PRELOAD=" + lib, "LD_AUDIT=" + lib, "LD_LIBRARY_PATH=" + dir,    "LD_DEBUG=all",
+        "LD_SHOW_AUXV=1",    "LD_BIND_NOW=1",   "LD_TRACE_LOADED_OBJECTS=1",
     };
 }
 
@@ -220,7 +218,6 @@ std::vector<char *> Pointers(std::vector<std::string> &strings)
 struct Fd {
     int fd = -1;
     Fd() = default;
-    explicit Fd(int f) : fd(f) {}
     Fd(const Fd &) = delete;
     Fd &operator=(const Fd &) = delete;
     ~Fd() { Close(); }
@@ -245,8 +242,7 @@ void MakePipe(Fd &read_end, Fd &write_end)
 
 void MakeTerminal(Fd &master, Fd &slave)
 {
-    ASSERT_EQ(openpty(&master.fd, &slave.fd, nullptr, nullptr, nullptr), 0)
-        << std::strerror(errno);
+    ASSERT_EQ(openpty(&master.fd, &slave.fd, nullptr, nullptr, nullptr), 0) << std::strerror(errno);
     ASSERT_EQ(fcntl(master.fd, F_SETFD, FD_CLOEXEC), 0);
     ASSERT_EQ(fcntl(slave.fd, F_SETFD, FD_CLOEXEC), 0);
 }
@@ -338,7 +334,7 @@ void Launch(const Case &c, Outcome &run)
     Fd in_read, in_write, out_read, out_write, err_read, err_write, file, master, slave;
     const bool terminal = c.in == In::Terminal || c.out == Out::Terminal;
     if (terminal) {
-        MakeTerminal(master, slave);
+        ASSERT_NO_FATAL_FAILURE(MakeTerminal(master, slave));
     }
 
     switch (c.in) {
@@ -352,7 +348,7 @@ void Launch(const Case &c, Outcome &run)
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/zero", O_RDONLY, 0);
         break;
     case In::SilentPipe:
-        MakePipe(in_read, in_write);
+        ASSERT_NO_FATAL_FAILURE(MakePipe(in_read, in_write));
         posix_spawn_file_actions_adddup2(&actions, in_read.fd, 0);
         break;
     case In::Terminal:
@@ -362,7 +358,7 @@ void Launch(const Case &c, Outcome &run)
 
     switch (c.out) {
     case Out::Pipe:
-        MakePipe(out_read, out_write);
+        ASSERT_NO_FATAL_FAILURE(MakePipe(out_read, out_write));
         posix_spawn_file_actions_adddup2(&actions, out_write.fd, 1);
         break;
     case Out::File: {
@@ -386,13 +382,13 @@ void Launch(const Case &c, Outcome &run)
         posix_spawn_file_actions_addclose(&actions, 1);
         break;
     case Out::ReaderGone:
-        MakePipe(out_read, out_write);
+        ASSERT_NO_FATAL_FAILURE(MakePipe(out_read, out_write));
         out_read.Close();
         posix_spawn_file_actions_adddup2(&actions, out_write.fd, 1);
         break;
     }
 
-    MakePipe(err_read, err_write);
+    ASSERT_NO_FATAL_FAILURE(MakePipe(err_read, err_write));
     posix_spawn_file_actions_adddup2(&actions, err_write.fd, 2);
 
     // The harness itself ignores SIGPIPE, and an ignored signal stays ignored
@@ -410,7 +406,8 @@ void Launch(const Case &c, Outcome &run)
 
     std::vector<std::string> argv = target.emulator;
     argv.push_back(target.program);
-    const std::vector<std::string> extra = c.args_kind == Args::NearLimit ? NearLimitArgs() : c.args;
+    const std::vector<std::string> extra =
+        c.args_kind == Args::NearLimit ? NearLimitArgs() : c.args;
     argv.insert(argv.end(), extra.begin(), extra.end());
     std::vector<std::string> envp = c.env;
     if (c.env_kind == Env::Large) {
@@ -472,7 +469,8 @@ std::string Visible(const std::string &bytes)
 
 // Each case changes one condition from the plain start: no arguments, a
 // minimal environment, standard input empty, standard output a pipe, SIGPIPE
-// at its default action.
+// at its default action. (An interactive terminal is standard input and
+// output at once.)
 const Case cases[] = {
     // Arguments: accepted, never read.
     {.name = "NoArguments"},
@@ -533,8 +531,8 @@ TEST_P(Program, BehavesAsDocumented)
     EXPECT_EQ(Describe(run.status), expected.status);
     if (expected.any_cause) {
         EXPECT_TRUE(IsWriteErrorLine(run.err))
-            << "standard error: " << Visible(run.err) << "\nexpected " << Visible(write_error_prefix)
-            << ", a cause of one line and " << Visible(LineEnd());
+            << "standard error: " << Visible(run.err) << "\nexpected "
+            << Visible(write_error_prefix) << ", a cause of one line and " << Visible(LineEnd());
     } else {
         EXPECT_EQ(Visible(run.err), Visible(expected.err));
     }
