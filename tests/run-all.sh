@@ -7,12 +7,13 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  cmake g++ libc6-dev libgtest-dev clang-tidy cppcheck valgrind # the host build and its checks
-  clang                                                         # the clang build
-  g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64                # Windows, and running 64-bit Windows code
-  g++-multilib qemu-user                                        # 32-bit x86 Linux, and running it
-  musl-tools                                                    # the musl build
-  hyperfine busybox time                                        # the start-up benchmark
+  # the host build and its checks
+  cmake g++ libc6-dev libgtest-dev clang-tidy clang-format cppcheck valgrind
+  clang                                          # the clang build
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 # Windows, and running 64-bit Windows code
+  g++-multilib qemu-user                         # 32-bit x86 Linux, and running it
+  musl-tools                                     # the musl build
+  hyperfine busybox time                         # the start-up benchmark
 )
 
 missing=()
