@@ -2,9 +2,9 @@
 // characters in, and ends with status 0. If the byte cannot be delivered, it
 // says why on standard error and ends with status 1.
 //
-// The C headers are used on purpose: the C++ library's <cstdio> would bring in
-// its own configuration, which with MinGW swaps the C runtime's printf for a
-// replacement and with musl does not compile at all.
+// The C headers are used on purpose: the C++ library's <cstdio> brings in that
+// library's own configuration, which with MinGW swaps the C runtime's printf
+// for a replacement, and the musl build has no C++ library headers at all.
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
