@@ -2,9 +2,11 @@
 # Start-up benchmark: the program's whole run is starting, one write of one
 # byte and exiting, so its speed is its start-up cost. Measures, in one run,
 # the floor (a static executable that makes only the write and exit system
-# calls), the release build (static, glibc), the musl build, a dynamically
-# linked build, and what a user might call instead: /bin/true, coreutils
-# printf and busybox printf. Prints a markdown table.
+# calls), the release build (static, musl), the static-glibc build, a
+# dynamically linked build, and what a user might call instead: /bin/true,
+# coreutils printf, and busybox printf both as Debian's busybox package
+# installs it (linked dynamically) and as its busybox-static package builds
+# it. Prints a markdown table.
 #
 # usage: bench/startup.sh [--runs N]     (default 1000 timed runs each)
 #
@@ -27,20 +29,31 @@ elif [[ -n ${1:-} ]]; then
   exit 2
 fi
 
-for preset in release musl dynamic; do
+for preset in release static-glibc dynamic; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" >/dev/null
 done
 
+# busybox-static is fetched and unpacked into the build tree, not installed:
+# installing it would remove the busybox package.
+busybox_static=build/release/bench/busybox-static/bin/busybox
+if [[ ! -x $busybox_static ]]; then
+  download=$(mktemp -d)
+  (cd "$download" && apt-get download -q busybox-static >/dev/null)
+  dpkg-deb -x "$download"/busybox-static_*.deb build/release/bench/busybox-static
+  rm -rf "$download"
+fi
+
 # label, executable, arguments
 entries=(
   "floor: write and exit system calls only|build/release/bench/floor|"
-  "release: static, glibc|build/release/test|"
-  "musl: static, musl|build/musl/test|"
+  "release: static, musl|build/release/test|"
+  "static-glibc: static, glibc|build/static-glibc/test|"
   "dynamic: glibc, linked dynamically|build/dynamic/test|"
   "/bin/true (writes nothing)|/bin/true|"
   "coreutils printf 6|/usr/bin/printf|6"
-  "busybox printf 6|/bin/busybox|printf 6"
+  "busybox printf 6 (Debian's busybox, dynamic)|/bin/busybox|printf 6"
+  "busybox printf 6 (Debian's busybox-static)|$busybox_static|printf 6"
 )
 
 work=$(mktemp -d)

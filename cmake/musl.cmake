@@ -10,3 +10,6 @@ set(CMAKE_CXX_COMPILER g++)
 set(CMAKE_CXX_FLAGS_INIT "-specs /usr/lib/x86_64-linux-musl/musl-gcc.specs")
 # musl has no shared C library here, so even the compiler checks link statically.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+# Which C library the program is linked against, for the checks that depend
+# on what the library does at start-up.
+set(TEST_PROGRAM_LIBC musl)

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The Debian packages that the project needs, in one list: installs the
+# missing ones when run as root, otherwise names them and fails.
+#
+# usage: setup/debian-packages.sh release   what the release build and its tests need
+#        setup/debian-packages.sh all       what every build, test and the benchmark need
+#
+# Packages that are only downloaded and unpacked, never installed (a kernel
+# and busybox-static for the 32-bit guest, busybox-static for the benchmark),
+# are fetched by the scripts that use them.
+set -euo pipefail
+
+release=(
+  cmake g++ libc6-dev libgtest-dev # the build and the case table
+  musl-tools                       # the product is linked against musl
+)
+all=(
+  "${release[@]}"
+  clang-tidy clang-format cppcheck valgrind strace # checks of the host builds
+  clang                                            # the clang build
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64          # the Windows builds
+  strip-nondeterminism                             # their zips, the same on every build
+  wine64                                           # running 64-bit Windows code
+  wine32:i386                                      # running 32-bit Windows code
+  qemu-system-x86                                  # a guest for 32-bit code, where the kernel runs none
+  g++-multilib qemu-user                           # 32-bit x86 Linux, and running it
+  hyperfine busybox time                           # the start-up benchmark
+)
+
+case ${1:-} in
+release) wanted=("${release[@]}") ;;
+all) wanted=("${all[@]}") ;;
+*)
+  echo "usage: $0 release|all" >&2
+  exit 2
+  ;;
+esac
+
+# Packages of another architecture need it added to dpkg first.
+architectures=()
+for package in "${wanted[@]}"; do
+  if [[ $package == *:* ]]; then
+    architecture=${package#*:}
+    if [[ $architecture != "$(dpkg --print-architecture)" ]] &&
+      ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then
+      architectures+=("$architecture")
+    fi
+  fi
+done
+
+missing=()
+for package in "${wanted[@]}"; do
+  dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -qx 'install ok installed' ||
+    missing+=("$package")
+done
+((${#missing[@]})) || exit 0
+
+if ((EUID != 0)); then
+  echo "missing Debian packages; as root:" >&2
+  for architecture in "${architectures[@]}"; do
+    echo "  dpkg --add-architecture $architecture" >&2
+  done
+  echo "  apt-get update && apt-get install ${missing[*]}" >&2
+  exit 1
+fi
+for architecture in "${architectures[@]}"; do
+  dpkg --add-architecture "$architecture"
+done
+echo "installing ${missing[*]}"
+apt-get update -q
+DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"

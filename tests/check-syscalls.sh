@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Traces the program's system calls (strace) under a few conditions and checks
+# that it opens, reads, stats and maps nothing and starts no process: only
+# what the C library does to start, one write of the byte to descriptor 1,
+# the error message on descriptor 2 when that write fails, and the exit.
+#
+# usage: tests/check-syscalls.sh PROGRAM
+#
+# The calls allowed, and why:
+#   execve          the start of the program itself
+#   arch_prctl      the C library sets the thread pointer (ARCH_SET_FS)
+#   set_tid_address the C library gives the kernel the main thread's id slot
+#   ioctl           TIOCGWINSZ on descriptor 1 only: stdio asks whether
+#                   standard output is a terminal, to choose its buffering
+#   write, writev   to descriptor 1, once, the byte 6; to descriptor 2 only
+#                   after that write failed
+#   exit_group      the end
+# The list is what a static musl build does; another C library starts with
+# calls of its own and does not pass.
+set -euo pipefail
+
+program=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+
+# check NAME REDIRECTIONS [ARGUMENT]...: traces the program with its standard
+# streams set up by the shell redirections, with the arguments given.
+check() {
+  local name=$1 redirections=$2
+  shift 2
+  local log=$work/$name.log
+  # The shell applies the redirections and then becomes the program, so the
+  # trace holds the shell's calls first; only those from the program's start
+  # on are checked.
+  strace -qq -o "$log" -- sh -c "exec $redirections"'; exec "$0" "$@"' "$program" "$@" \
+    2>"$work/$name.stderr" || true
+  if ! awk -v program="$program" '
+    BEGIN { started = 0; writes = 0; failed = 0; bad = 0 }
+    !started { if (index($0, "execve(\"" program "\",") == 1 && / = 0$/) started = 1; next }
+    function fail(why) { print "  " why ": " $0; bad = 1 }
+    /^\+\+\+ exited with [0-9]+ \+\+\+$/ { next }
+    /^arch_prctl\(ARCH_SET_FS, / { next }
+    /^set_tid_address\(/ { next }
+    /^ioctl\(1, TIOCGWINSZ, / { next }
+    /^writev?\(1, / {
+      writes++
+      text = $0; data = ""
+      while (match(text, /"[^"]*"/)) { data = data substr(text, RSTART + 1, RLENGTH - 2); text = substr(text, RSTART + RLENGTH) }
+      if (data != "6") fail("writes other than the byte 6")
+      if (/ = -1 /) failed = 1
+      next
+    }
+    /^writev?\(2, / { if (!failed) fail("writes to standard error though the byte was written"); next }
+    /^exit_group\([0-9]+\)/ { next }
+    { fail("a call it has no need of") }
+    END {
+      if (!started) { print "  the program never started"; exit 1 }
+      if (writes != 1) { print "  " writes " writes to standard output, expected 1"; bad = 1 }
+      exit bad
+    }' "$log"; then
+    echo "FAIL $name; the whole trace:"
+    sed 's/^/  | /' "$log"
+    failures=$((failures + 1))
+  else
+    echo "ok   $name"
+  fi
+}
+
+check plain '>&3 3>&-' 3>"$work/out"
+check arguments_and_environment '>/dev/null' '*' '--help' '' $'\xff' '%s'
+check stdout_full '>/dev/full'
+check stdout_closed '>&-'
+check stdin_closed '<&- >/dev/null'
+
+# The plain run's output file shows that the byte that the trace saw arrived.
+if [[ $(od -An -tx1 "$work/out" | tr -d ' \n') != 36 ]]; then
+  echo "FAIL plain: standard output holds $(od -An -c "$work/out"), expected the byte 6"
+  failures=$((failures + 1))
+fi
+exit $((failures > 0))
