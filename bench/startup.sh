@@ -13,8 +13,9 @@
 # Wall times come from hyperfine (-N: no shell in between). On a shared,
 # noisy machine the absolute times drift over seconds, so the runs are split
 # into 10 rounds; in each round every command runs in turn, and each
-# command's time is compared with the floor's of the same round. The table
-# shows the median over the rounds of the round medians and of those ratios.
+# command's time is compared with the floor's of the same round, and the
+# release build's with each command's. The table shows the median over the
+# rounds of the round medians and of those ratios.
 # Instruction counts come from valgrind's callgrind and do not vary from run
 # to run.
 set -euo pipefail
@@ -39,12 +40,13 @@ done
 busybox_static=build/release/bench/busybox-static/bin/busybox
 if [[ ! -x $busybox_static ]]; then
   download=$(mktemp -d)
-  (cd "$download" && apt-get download -q busybox-static >/dev/null)
+  (cd "$download" && apt-get download -q -o APT::Sandbox::User=root busybox-static >/dev/null)
   dpkg-deb -x "$download"/busybox-static_*.deb build/release/bench/busybox-static
   rm -rf "$download"
 fi
 
-# label, executable, arguments
+# label, executable, arguments. The floor comes first and the release build
+# second: the ratios are taken to them.
 entries=(
   "floor: write and exit system calls only|build/release/bench/floor|"
   "release: static, musl|build/release/test|"
@@ -77,23 +79,30 @@ done
 
 # Each CSV has a header, then one row per command in the order given:
 # command,mean,stddev,median,user,system,min,max. For each command: the
-# median over the rounds of its median, and of its median over the floor's.
+# median over the rounds of its median, of its median over the floor's, and
+# of the release build's median over its own.
 mapfile -t summary < <(awk -F, '
   FNR == 1 { next }
-  { i = FNR - 2; if (i == 0) floor = $4; times[i] = times[i] " " $4; ratios[i] = ratios[i] " " $4 / floor; n = i + 1 }
+  {
+    i = FNR - 2
+    if (i == 0) floor = $4
+    if (i == 1) release = $4
+    times[i] = times[i] " " $4; ratios[i] = ratios[i] " " $4 / floor; shares[i] = shares[i] " " release / $4
+    n = i + 1
+  }
   function median(list,   values, count, j, k, t) {
     count = split(list, values, " ")
     for (j = 1; j <= count; j++) for (k = j + 1; k <= count; k++)
       if (values[k] + 0 < values[j] + 0) { t = values[j]; values[j] = values[k]; values[k] = t }
     return count % 2 ? values[(count + 1) / 2] : (values[count / 2] + values[count / 2 + 1]) / 2
   }
-  END { for (i = 0; i < n; i++) print median(times[i]), median(ratios[i]) }
+  END { for (i = 0; i < n; i++) print median(times[i]), median(ratios[i]), median(shares[i]) }
 ' "$work"/round-*.csv)
 
 echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), Linux $(uname -r); $((per_round * rounds)) runs each in $rounds rounds"
 echo
-echo "| program | median wall time | ratio to floor | user-space instructions | peak resident memory | executable size |"
-echo "|---|---|---|---|---|---|"
+echo "| program | median wall time | ratio to floor | release's time as a share of it | user-space instructions | peak resident memory | executable size |"
+echo "|---|---|---|---|---|---|---|"
 for i in "${!entries[@]}"; do
   IFS='|' read -r label executable arguments <<<"${entries[$i]}"
   # Word splitting of the arguments is wanted: they are one or two words.
@@ -102,11 +111,11 @@ for i in "${!entries[@]}"; do
     "$executable" $arguments 2>&1 >/dev/null | sed -n 's/.*Collected : //p')
   # shellcheck disable=SC2086
   /usr/bin/time -f %M -o "$work/rss" "$executable" $arguments >/dev/null
-  read -r median ratio <<<"${summary[$i]}"
-  awk -v label="$label" -v median="$median" -v ratio="$ratio" \
+  read -r median ratio share <<<"${summary[$i]}"
+  awk -v label="$label" -v median="$median" -v ratio="$ratio" -v share="$share" \
     -v instructions="$instructions" -v rss="$(cat "$work/rss")" \
     -v size="$(stat -L -c %s "$executable")" 'BEGIN {
-      printf "| %s | %.1f µs | %.2f | %d | %d KiB | %d B |\n",
-        label, median * 1e6, ratio, instructions, rss, size
+      printf "| %s | %.1f µs | %.2f | %.2f | %d | %d KiB | %d B |\n",
+        label, median * 1e6, ratio, share, instructions, rss, size
     }'
 done

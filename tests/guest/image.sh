@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Makes the qemu guest's boot files in DIR: DIR/kernel (Debian's own x86-64
+# kernel, uncompressed when it can boot that way, else the bzImage) and
+# DIR/initramfs (cpio.gz: static busybox, the 9p/overlay modules, ./init).
+# Its packages come from apt (apt-get download, nothing installed) and stay
+# in DIR. DIR/stamp says what the image was made from; while it still matches,
+# this does nothing. Messages go to standard error.
+#
+# usage: image.sh DIR        e.g. bash tests/guest/image.sh build/win32/guest
+# clear: rm -r DIR
+set -euo pipefail
+exec >&2
+
+if (($# != 1)); then
+  echo "usage: image.sh DIR" >&2
+  exit 2
+fi
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$1"
+dir=$(cd "$1" && pwd)
+# In dependency order, as init loads them.
+modules=(virtio_ring virtio virtio_pci_modern_dev virtio_pci_legacy_dev virtio_pci
+  9pnet 9pnet_virtio netfs fscache 9p overlay)
+
+# Only one maker at a time per DIR; the others wait and then find it current.
+exec 9>"$dir/.lock"
+flock 9
+
+kernel_package() {
+  apt-cache depends linux-image-amd64 2>/dev/null | sed -n 's/^ *Depends: \(linux-image-.*\)$/\1/p' | head -n1
+}
+candidate() {
+  apt-cache policy "$1" 2>/dev/null | sed -n 's/^ *Candidate: //p'
+}
+kpkg=$(kernel_package)
+if [[ -z $kpkg ]]; then
+  if ((EUID != 0)); then
+    echo "image.sh: apt knows no linux-image-amd64: run 'apt-get update' as root" >&2
+    exit 1
+  fi
+  echo "image.sh: apt knows no linux-image-amd64; running apt-get update" >&2
+  apt-get update -q >/dev/null
+  kpkg=$(kernel_package)
+  [[ -n $kpkg ]] || { echo "image.sh: no linux-image-amd64 even after apt-get update" >&2; exit 1; }
+fi
+kver=$(candidate "$kpkg")
+bver=$(candidate busybox-static)
+if [[ -z $kver || $kver == "(none)" || -z $bver || $bver == "(none)" ]]; then
+  echo "image.sh: apt has no candidate for $kpkg or busybox-static" >&2
+  exit 1
+fi
+stamp="$kpkg $kver
+busybox-static $bver
+$(sha256sum "$here/image.sh" "$here/init" | sed "s| .*/| |")"
+
+if [[ -f $dir/kernel && -f $dir/initramfs && -f $dir/stamp && $(<"$dir/stamp") == "$stamp" ]]; then
+  echo "image.sh: $dir is up to date ($kpkg $kver, busybox-static $bver)"
+  exit 0
+fi
+echo "image.sh: making $dir ($kpkg $kver, busybox-static $bver)"
+rm -f "$dir/stamp"
+
+# apt-get names the files itself (version with its epoch escaped): download
+# into an empty folder and keep the result under a name of our own.
+fetch() { # fetch PACKAGE VERSION FILE
+  [[ -f $dir/$3 ]] && return
+  local d
+  d=$(mktemp -d "$dir/download.XXXXXX")
+  (cd "$d" && apt-get download -q "$1=$2" >"$d.log" 2>&1) || {
+    cat "$d.log" >&2
+    rm -rf "$d" "$d.log"
+    echo "image.sh: cannot download $1 $2" >&2
+    exit 1
+  }
+  mv "$d"/*.deb "$dir/$3"
+  rm -rf "$d" "$d.log"
+}
+rm -f "$dir"/*.deb.part
+fetch "$kpkg" "$kver" "$kpkg.deb"
+fetch busybox-static "$bver" busybox-static.deb
+# Only the current versions' packages are kept.
+find "$dir" -maxdepth 1 -name '*.deb' ! -name "$kpkg.deb" ! -name busybox-static.deb -delete
+
+work=$(mktemp -d "$dir/work.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+dpkg-deb -x "$dir/$kpkg.deb" "$work/kernel"
+dpkg-deb -x "$dir/busybox-static.deb" "$work/busybox"
+vmlinuz=$(echo "$work"/kernel/boot/vmlinuz-*)
+busybox=$work/busybox/bin/busybox
+
+# The kernel as qemu loads it fastest: the ELF inside the bzImage, booted
+# through its PVH entry (Xen note 18). The payload starts at the first magic
+# number of its compressor that decompresses to an ELF file.
+kernel=$vmlinuz
+for format in 'xz -dc:\xfd7zXZ\x00' 'zstd -dc:\x28\xb5\x2f\xfd' 'gzip -dc:\x1f\x8b\x08'; do
+  for offset in $(LC_ALL=C grep -obUaP "${format#*:}" "$vmlinuz" | cut -d: -f1 | head -n5); do
+    tail -c +$((offset + 1)) "$vmlinuz" | ${format%%:*} >"$work/vmlinux" 2>/dev/null || true
+    if [[ $(head -c4 "$work/vmlinux" | od -An -c | tr -d ' ') == '177ELF' ]] \
+      && readelf -n "$work/vmlinux" 2>/dev/null | grep -q 'Xen.*(0x00000012)'; then
+      kernel=$work/vmlinux
+      break 2
+    fi
+  done
+done
+
+root=$work/root
+mkdir -p "$root/bin" "$root/lib/modules"
+cp "$busybox" "$root/bin/busybox"
+ln -s busybox "$root/bin/sh"
+install -m 755 "$here/init" "$root/init"
+for m in "${modules[@]}"; do
+  found=$(find "$work/kernel/lib/modules" -name "$m.ko*" | head -n1)
+  [[ -n $found ]] || { echo "image.sh: $kpkg has no module $m" >&2; exit 1; }
+  case $found in
+    *.ko.xz) xz -dc "$found" >"$root/lib/modules/$m.ko" ;;
+    *.ko.zst) zstd -qdc "$found" >"$root/lib/modules/$m.ko" ;;
+    *.ko.gz) gzip -dc "$found" >"$root/lib/modules/$m.ko" ;;
+    *) cp "$found" "$root/lib/modules/$m.ko" ;;
+  esac
+done
+(cd "$root" && find . | "$busybox" cpio -o -H newc -R 0:0 2>/dev/null) | gzip -9 >"$work/initramfs"
+
+mv "$kernel" "$dir/kernel"
+mv "$work/initramfs" "$dir/initramfs"
+printf '%s\n' "$stamp" >"$dir/stamp"
+if [[ $kernel == "$vmlinuz" ]]; then
+  echo "image.sh: made $dir (compressed kernel: found no bootable ELF inside it)"
+else
+  echo "image.sh: made $dir"
+fi
