@@ -22,7 +22,7 @@ all=(
   strip-nondeterminism                             # their zips, the same on every build
   wine64                                           # running 64-bit Windows code
   wine32:i386                                      # running 32-bit Windows code
-  qemu-system-x86                                  # a guest for 32-bit code, where the kernel runs none
+  qemu-system-x86 xz-utils                         # a guest for 32-bit code, where the kernel runs none
   g++-multilib qemu-user                           # 32-bit x86 Linux, and running it
   hyperfine busybox time                           # the start-up benchmark
 )

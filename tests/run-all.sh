@@ -28,6 +28,13 @@ step() {
 for preset in default release static-glibc dynamic sanitize clang linux-i386 win64 win32; do
   step "$preset" cmake --workflow --preset "$preset"
 done
+# Which way the 32-bit Windows table ran: directly or in a qemu guest.
+grep -h '^i386:' build/win32/Testing/Temporary/LastTest.log 2>/dev/null | sort -u
+# Where the kernel runs 32-bit code, that was directly; the table runs once
+# more in the guest, so that both ways stay working.
+if bash tests/guest/i386.sh --probe; then
+  step win32-guest env I386_GUEST=1 ctest --preset win32
+fi
 step reproducible bash tests/check-reproducible.sh
 # The benchmark with a handful of runs: this shows that the script works and
 # judges nothing by its times.

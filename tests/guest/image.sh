@@ -18,7 +18,7 @@ fi
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$1"
 dir=$(cd "$1" && pwd)
-# In dependency order, as init loads them.
+# In the order they depend on each other; init loads them so.
 modules=(virtio_ring virtio virtio_pci_modern_dev virtio_pci_legacy_dev virtio_pci
   9pnet 9pnet_virtio netfs fscache 9p overlay)
 
@@ -26,27 +26,29 @@ modules=(virtio_ring virtio virtio_pci_modern_dev virtio_pci_legacy_dev virtio_p
 exec 9>"$dir/.lock"
 flock 9
 
-kernel_package() {
-  apt-cache depends linux-image-amd64 2>/dev/null | sed -n 's/^ *Depends: \(linux-image-.*\)$/\1/p' | head -n1
+# One look-up (apt-cache takes seconds here): the kernel that
+# linux-image-amd64 depends on, at the version it names, and busybox-static.
+versions() {
+  apt-cache show --no-all-versions linux-image-amd64 busybox-static 2>/dev/null | awk '
+    /^Package:/ { p = $2 }
+    p == "linux-image-amd64" && /^Depends:/ && match($0, /linux-image-[^ ,]+ \(= [^)]+\)/) {
+      split(substr($0, RSTART, RLENGTH), d, /[ ()=]+/); print d[1], d[2] }
+    p == "busybox-static" && /^Version:/ { print "busybox-static", $2 }'
 }
-candidate() {
-  apt-cache policy "$1" 2>/dev/null | sed -n 's/^ *Candidate: //p'
-}
-kpkg=$(kernel_package)
-if [[ -z $kpkg ]]; then
+found=$(versions)
+if (($(wc -l <<<"$found") < 2)); then
   if ((EUID != 0)); then
-    echo "image.sh: apt knows no linux-image-amd64: run 'apt-get update' as root" >&2
+    echo "image.sh: apt knows no linux-image-amd64 or busybox-static: run 'apt-get update' as root" >&2
     exit 1
   fi
-  echo "image.sh: apt knows no linux-image-amd64; running apt-get update" >&2
+  echo "image.sh: apt knows no linux-image-amd64 or busybox-static; running apt-get update" >&2
   apt-get update -q >/dev/null
-  kpkg=$(kernel_package)
-  [[ -n $kpkg ]] || { echo "image.sh: no linux-image-amd64 even after apt-get update" >&2; exit 1; }
+  found=$(versions)
 fi
-kver=$(candidate "$kpkg")
-bver=$(candidate busybox-static)
-if [[ -z $kver || $kver == "(none)" || -z $bver || $bver == "(none)" ]]; then
-  echo "image.sh: apt has no candidate for $kpkg or busybox-static" >&2
+read -r kpkg kver < <(grep -v '^busybox-static ' <<<"$found") || true
+read -r _ bver < <(grep '^busybox-static ' <<<"$found") || true
+if [[ -z ${kver:-} || -z ${bver:-} ]]; then
+  echo "image.sh: apt names no version of the kernel linux-image-amd64 depends on, or of busybox-static" >&2
   exit 1
 fi
 stamp="$kpkg $kver
@@ -108,14 +110,16 @@ mkdir -p "$root/bin" "$root/lib/modules"
 cp "$busybox" "$root/bin/busybox"
 ln -s busybox "$root/bin/sh"
 install -m 755 "$here/init" "$root/init"
-for m in "${modules[@]}"; do
+for i in "${!modules[@]}"; do
+  m=${modules[i]}
   found=$(find "$work/kernel/lib/modules" -name "$m.ko*" | head -n1)
   [[ -n $found ]] || { echo "image.sh: $kpkg has no module $m" >&2; exit 1; }
+  to=$root/lib/modules/$(printf %02d "$i")-$m.ko
   case $found in
-    *.ko.xz) xz -dc "$found" >"$root/lib/modules/$m.ko" ;;
-    *.ko.zst) zstd -qdc "$found" >"$root/lib/modules/$m.ko" ;;
-    *.ko.gz) gzip -dc "$found" >"$root/lib/modules/$m.ko" ;;
-    *) cp "$found" "$root/lib/modules/$m.ko" ;;
+    *.ko.xz) xz -dc "$found" >"$to" ;;
+    *.ko.zst) zstd -qdc "$found" >"$to" ;;
+    *.ko.gz) gzip -dc "$found" >"$to" ;;
+    *) cp "$found" "$to" ;;
   esac
 done
 (cd "$root" && find . | "$busybox" cpio -o -H newc -R 0:0 2>/dev/null) | gzip -9 >"$work/initramfs"

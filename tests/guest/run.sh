@@ -19,7 +19,7 @@ fail() {
   echo "run.sh: $*" >&2
   exit 125
 }
-image=${GUEST_IMAGE:-${XDG_CACHE_HOME:-$HOME/.cache}/test-guest}
+image=${GUEST_IMAGE:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/test-guest}
 writable=()
 while (($#)); do
   case $1 in
@@ -36,6 +36,7 @@ qemu=$(command -v qemu-system-x86_64) || fail "qemu-system-x86_64 not found (Deb
 
 io=$(mktemp -d "${TMPDIR:-/tmp}/guest-run.XXXXXX")
 qemu_pid=
+# shellcheck disable=SC2317 # called by the trap
 cleanup() {
   [[ -n $qemu_pid ]] && kill "$qemu_pid" 2>/dev/null && wait "$qemu_pid" 2>/dev/null
   [[ -f $io/console.log ]] && cp -f "$io/console.log" "$image/console.log" 2>/dev/null
@@ -68,30 +69,32 @@ for attempt in 1 2 3; do
   "$qemu" -machine q35 -cpu max,-smap -smp 2 -m 3072 -nodefaults -display none -no-reboot \
     -chardev "file,id=console,path=$(opt "$io/console.log")" -serial chardev:console \
     -kernel "$image/kernel" -initrd "$image/initramfs" \
-    -append "console=ttyS0 quiet panic=-1" "${shares[@]}" </dev/null >"$io/qemu.log" 2>&1 &
+    -append "console=ttyS0 panic=-1 mitigations=off" "${shares[@]}" </dev/null >"$io/qemu.log" 2>&1 &
   qemu_pid=$!
   for ((waited = 0; waited < 600; waited++)); do
-    grep -qs '^guest: init started' "$io/console.log" && break
+    grep -qs 'guest: init started' "$io/console.log" && break
     kill -0 "$qemu_pid" 2>/dev/null || break
     sleep 0.1
   done
-  if grep -qs '^guest: init started' "$io/console.log"; then
+  if grep -qs 'guest: init started' "$io/console.log"; then
     wait "$qemu_pid" || true
     qemu_pid=
     break
   fi
-  kill "$qemu_pid" 2>/dev/null || true
+  why="qemu ended"
+  kill "$qemu_pid" 2>/dev/null && why="not within 60 s"
   wait "$qemu_pid" 2>/dev/null || true
   qemu_pid=
-  echo "run.sh: the guest did not reach its init (attempt $attempt of 3)" >&2
-  cat "$io/qemu.log" >&2
+  echo "run.sh: attempt $attempt of 3: the guest did not reach its init ($why)" >&2
 done
 
 if [[ ! -f $io/status ]]; then
-  echo "run.sh: the guest ended without running the command; the end of its console log:" >&2
-  tail -n 30 "$io/console.log" >&2 || true
-  cat "$io/qemu.log" >&2
-  fail "guest failed (console log: $image/console.log)"
+  {
+    echo "run.sh: the guest did not run the command; the end of its console log ($image/console.log):"
+    tail -n 20 "$io/console.log" 2>/dev/null
+    [[ -s $io/qemu.log ]] && echo "qemu said:" && cat "$io/qemu.log"
+  } >&2
+  exit 125
 fi
 cat "$io/stdout"
 cat "$io/stderr" >&2
