@@ -39,7 +39,8 @@ done
 # installing it would remove the busybox package.
 busybox_static=build/release/bench/busybox-static/bin/busybox
 if [[ ! -x $busybox_static ]]; then
-  download=$(mktemp -d)
+  download=build/release/bench/busybox-static-download
+  rm -rf "$download" && mkdir -p "$download"
   (cd "$download" && apt-get download -q -o APT::Sandbox::User=root busybox-static >/dev/null)
   dpkg-deb -x "$download"/busybox-static_*.deb build/release/bench/busybox-static
   rm -rf "$download"
@@ -82,21 +83,25 @@ done
 # median over the rounds of its median, of its median over the floor's, and
 # of the release build's median over its own.
 mapfile -t summary < <(awk -F, '
-  FNR == 1 { next }
-  {
-    i = FNR - 2
-    if (i == 0) floor = $4
-    if (i == 1) release = $4
-    times[i] = times[i] " " $4; ratios[i] = ratios[i] " " $4 / floor; shares[i] = shares[i] " " release / $4
-    n = i + 1
-  }
+  FNR == 1 { rounds++; next }
+  { n = FNR - 1; time[rounds, n] = $4 }
   function median(list,   values, count, j, k, t) {
     count = split(list, values, " ")
     for (j = 1; j <= count; j++) for (k = j + 1; k <= count; k++)
       if (values[k] + 0 < values[j] + 0) { t = values[j]; values[j] = values[k]; values[k] = t }
     return count % 2 ? values[(count + 1) / 2] : (values[count / 2] + values[count / 2 + 1]) / 2
   }
-  END { for (i = 0; i < n; i++) print median(times[i]), median(ratios[i]), median(shares[i]) }
+  END {
+    for (i = 1; i <= n; i++) {
+      times = ratios = shares = ""
+      for (r = 1; r <= rounds; r++) {
+        times = times " " time[r, i]
+        ratios = ratios " " time[r, i] / time[r, 1]
+        shares = shares " " time[r, 2] / time[r, i]
+      }
+      print median(times), median(ratios), median(shares)
+    }
+  }
 ' "$work"/round-*.csv)
 
 echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), Linux $(uname -r); $((per_round * rounds)) runs each in $rounds rounds"

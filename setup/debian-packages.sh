@@ -13,10 +13,11 @@ set -euo pipefail
 release=(
   cmake g++ libc6-dev libgtest-dev # the build and the case table
   musl-tools                       # the product is linked against musl
+  strace                           # the trace of its system calls
 )
 all=(
   "${release[@]}"
-  clang-tidy clang-format cppcheck valgrind strace # checks of the host builds
+  clang-tidy clang-format cppcheck valgrind        # checks of the host builds
   clang                                            # the clang build
   g++-mingw-w64-i686 g++-mingw-w64-x86-64          # the Windows builds
   strip-nondeterminism                             # their zips, the same on every build

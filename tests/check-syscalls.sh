@@ -69,7 +69,8 @@ check() {
 }
 
 check plain '>&3 3>&-' 3>"$work/out"
-check arguments_and_environment '>/dev/null' '*' '--help' '' $'\xff' '%s'
+check arguments '>/dev/null' '*' '--help' '' $'\xff' '%s'
+LC_ALL=C.UTF-8 TZ=Asia/Tokyo LD_BIND_NOW=1 MALLOC_CHECK_=3 check environment '>/dev/null'
 check stdout_full '>/dev/full'
 check stdout_closed '>&-'
 check stdin_closed '<&- >/dev/null'

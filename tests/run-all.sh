@@ -5,7 +5,7 @@
 # passed. Debian packages that the steps need are installed first when
 # missing (as root), or named.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 
 bash setup/debian-packages.sh all || exit 1
 
@@ -30,9 +30,10 @@ for preset in default release static-glibc dynamic sanitize clang linux-i386 win
 done
 # Which way the 32-bit Windows table ran: directly or in a qemu guest.
 grep -h '^i386:' build/win32/Testing/Temporary/LastTest.log 2>/dev/null | sort -u
-# Where the kernel runs 32-bit code, that was directly; the table runs once
-# more in the guest, so that both ways stay working.
+# Where the kernel runs 32-bit code, that was directly; the prefix is made
+# and the table run once more in the guest, so that both ways stay working.
 if bash tests/guest/i386.sh --probe; then
+  rm -f build/win32/wine32-prefix.tar build/win32/wine32-prefix.tar.stamp
   step win32-guest env I386_GUEST=1 ctest --preset win32
 fi
 step reproducible bash tests/check-reproducible.sh

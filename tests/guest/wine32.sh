@@ -24,20 +24,27 @@
 set -euo pipefail
 
 wine=/usr/lib/wine/wine
+wineserver=/usr/lib/wine/wineserver
 usage="usage: wine32.sh prefix TAR | wine32.sh run TAR [--prefix DIR] -- COMMAND [ARG]..."
 (($# >= 2)) || { echo "$usage" >&2; exit 2; }
 mode=$1
 tar=$2
 shift 2
-version=$(dpkg-query -W -f='${Version}' wine32:i386 2>/dev/null) \
+[[ $(dpkg-query -W -f='${db:Status-Status}' wine32:i386 2>/dev/null) == installed ]] \
   || { echo "wine32.sh: wine32:i386 is not installed" >&2; exit 125; }
+version=$(dpkg-query -W -f='${Version}' wine32:i386)
 export WINEDEBUG=-all
+# Run directly, Wine would otherwise add menu entries and file associations
+# to the user's desktop, and ask to install Mono and Gecko where it can show
+# a window; the program needs neither.
+export WINEDLLOVERRIDES='winemenubuilder.exe,mscoree,mshtml=d'
+unset DISPLAY WAYLAND_DISPLAY
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
 stop_wineserver() {
-  WINEPREFIX=$1 /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
-  WINEPREFIX=$1 /usr/lib/wine/wineserver -w >/dev/null 2>&1 || true
+  WINEPREFIX=$1 "$wineserver" -k >/dev/null 2>&1 || true
+  WINEPREFIX=$1 "$wineserver" -w >/dev/null 2>&1 || true
 }
 
 case $mode in
@@ -101,8 +108,9 @@ wine32.sh $(sha256sum "$0" | cut -d' ' -f1)"
     tar -C "$prefix" --strip-components=1 --no-same-owner -xf "$tar" \
       || { echo "wine32.sh: cannot unpack $tar" >&2; exit 125; }
     # One wineserver for the whole command (the packaged one ends as soon as
-    # its last client does), and Wine's own services started before it.
-    WINEPREFIX=$prefix /usr/lib/wine/wineserver -p || { echo "wine32.sh: cannot start wineserver" >&2; exit 125; }
+    # its last client does; this one waits 30 s, so that one killed with the
+    # command still ends), and Wine's own services started before it.
+    WINEPREFIX=$prefix "$wineserver" -p30 || { echo "wine32.sh: cannot start wineserver" >&2; exit 125; }
     WINEPREFIX=$prefix "$wine" cmd /c exit 0 >/dev/null 2>&1 </dev/null || true
     status=0
     WINEPREFIX=$prefix "$@" || status=$?
