@@ -1,6 +1,6 @@
 # 32-bit x86 Linux, with the host's g++ in 32-bit mode (Debian: g++-multilib).
-# This machine's kernel cannot run such executables itself; the tests run
-# them through qemu-i386.
+# Not every kernel runs such executables itself; the tests run them through
+# qemu-i386 on every machine.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_CXX_COMPILER g++)
