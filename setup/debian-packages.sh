@@ -12,6 +12,7 @@ set -euo pipefail
 
 release=(
   cmake g++ libc6-dev libgtest-dev # the build and the case table
+  pkg-config libvterm-dev          # its screen of a terminal
   musl-tools                       # the product is linked against musl
   strace                           # the trace of its system calls
 )
@@ -23,7 +24,7 @@ all=(
   strip-nondeterminism                             # their zips, the same on every build
   wine64                                           # running 64-bit Windows code
   wine32:i386                                      # running 32-bit Windows code
-  qemu-system-x86 xz-utils                         # a guest for 32-bit code, where the kernel runs none
+  qemu-system-x86 xz-utils zstd                    # a guest for 32-bit code, where the kernel runs none
   g++-multilib qemu-user                           # 32-bit x86 Linux, and running it
   hyperfine busybox time                           # the start-up benchmark
 )

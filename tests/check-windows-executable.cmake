@@ -1,9 +1,12 @@
 # Checks a Windows executable without running it: a console program in the
 # expected format, importing from KERNEL32.dll and msvcrt.dll only (no MinGW
-# runtime DLL), with printf taken from msvcrt.dll.
+# runtime DLL), with printf taken from msvcrt.dll, and nothing that is not on
+# the allow-list of imports (windows-imports.txt, beside this file).
 #
 # cmake -DOBJDUMP=<objdump> -DEXECUTABLE=<test.exe> -DFORMAT=<pei-i386|pei-x86-64>
 #       -P check-windows-executable.cmake
+
+cmake_minimum_required(VERSION 3.25)
 
 execute_process(COMMAND ${OBJDUMP} -p ${EXECUTABLE}
   OUTPUT_VARIABLE headers RESULT_VARIABLE result)
@@ -24,12 +27,16 @@ string(REPLACE "\n" ";" lines "${headers}")
 set(dll "")
 set(dlls "")
 set(printf_from "")
+set(imports "")
 foreach(line IN LISTS lines)
   if(line MATCHES "^[\t ]*DLL Name: (.+)$")
     set(dll "${CMAKE_MATCH_1}")
     list(APPEND dlls "${dll}")
-  elseif(dll AND line MATCHES "^[\t ]*[0-9a-f]+[\t ]+[0-9]+[\t ]+printf$")
-    list(APPEND printf_from "${dll}")
+  elseif(dll AND line MATCHES "^[\t ]*[0-9a-f]+[\t ]+[0-9]+[\t ]+([^\t ]+)$")
+    list(APPEND imports "${dll} ${CMAKE_MATCH_1}")
+    if(CMAKE_MATCH_1 STREQUAL "printf")
+      list(APPEND printf_from "${dll}")
+    endif()
   elseif(line STREQUAL "")
     set(dll "")
   endif()
@@ -43,7 +50,18 @@ if(NOT printf_from STREQUAL "msvcrt.dll")
   string(APPEND failures "printf imported from [${printf_from}], expected msvcrt.dll\n")
 endif()
 
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/windows-imports.txt allowed REGEX "^[^#]")
+list(LENGTH imports count)
+if(count EQUAL 0)
+  string(APPEND failures "no imported function found\n")
+endif()
+foreach(import IN LISTS imports)
+  if(NOT import IN_LIST allowed)
+    string(APPEND failures "imports ${import}, which is not in windows-imports.txt\n")
+  endif()
+endforeach()
+
 if(failures)
   message(FATAL_ERROR "${EXECUTABLE}:\n${failures}")
 endif()
-message(STATUS "${EXECUTABLE}: ${FORMAT} console executable; imports ${dlls}; printf from msvcrt.dll")
+message(STATUS "${EXECUTABLE}: ${FORMAT} console executable; imports ${count} allowed functions from ${dlls}; printf from msvcrt.dll")

@@ -33,7 +33,7 @@ grep -h '^i386:' build/win32/Testing/Temporary/LastTest.log 2>/dev/null | sort -
 # Where the kernel runs 32-bit code, that was directly; the prefix is made
 # and the table run once more in the guest, so that both ways stay working.
 if bash tests/guest/i386.sh --probe; then
-  rm -f build/win32/wine32-prefix.tar build/win32/wine32-prefix.tar.stamp
+  rm -f build/win32/wine-prefix.tar build/win32/wine-prefix.tar.stamp
   step win32-guest env I386_GUEST=1 ctest --preset win32
 fi
 step reproducible bash tests/check-reproducible.sh

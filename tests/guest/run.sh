@@ -4,43 +4,73 @@
 # directory, same environment (all of it, byte for byte), same user and
 # group ids. Its standard output and error come back here once it has ended
 # (not while it runs), and its exit status becomes this script's. Its standard
-# input is /dev/null. --writable makes a host folder writable at the same path.
-# The image comes from image.sh. The guest's console log of the last run is
-# DIR/console.log.
+# input is /dev/null. The guest's kernel and initramfs are made by image.sh
+# (called from here; it reuses them while they are current). The guest's
+# console log of the last run is DIR/console.log.
 #
-# usage: run.sh [--image DIR] [--writable HOSTDIR]... -- COMMAND [ARG]...
-#   --image DIR   made by image.sh (default: $GUEST_IMAGE, else
-#                 ${XDG_CACHE_HOME:-~/.cache}/test-guest)
+# usage: run.sh [--image DIR] [--writable HOSTDIR]... [--time-limit SECONDS]
+#               -- COMMAND [ARG]...
+#   --image DIR         the image folder (default: $GUEST_IMAGE, else
+#                       ${XDG_CACHE_HOME:-~/.cache}/test-guest)
+#   --writable HOSTDIR  a host folder the command may write to, at the same
+#                       path (everything else it writes is thrown away)
+#   --time-limit S      stop the guest when the command has not ended S
+#                       seconds after the guest started (default 900)
 # Exit status: COMMAND's, or 125 with a message starting "run.sh:" when the
-# guest cannot run it (no qemu, no image, a guest that does not come up).
+# guest cannot run it (no qemu, no image, a guest that does not come up, a
+# command past the time limit, no exit status handed back).
+#
+# The run's own files are in DIR/runs/ and the qemu process ends with this
+# script, however it ends; a run killed before it could remove its files
+# leaves them to the next run, which removes them.
 set -euo pipefail
 
 fail() {
   echo "run.sh: $*" >&2
   exit 125
 }
+usage="usage: run.sh [--image DIR] [--writable HOSTDIR]... [--time-limit SECONDS] -- COMMAND [ARG]..."
 image=${GUEST_IMAGE:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/test-guest}
+time_limit=900
 writable=()
 while (($#)); do
   case $1 in
     --image) (($# >= 2)) || fail "--image needs a folder"; image=$2; shift 2 ;;
     --writable) (($# >= 2)) || fail "--writable needs a folder"; writable+=("$2"); shift 2 ;;
+    --time-limit) [[ ${2:-} =~ ^[1-9][0-9]*$ ]] || fail "--time-limit needs a number of seconds"
+      time_limit=$2; shift 2 ;;
     --) shift; break ;;
-    *) fail "unknown option $1 (usage: run.sh [--image DIR] [--writable HOSTDIR]... -- COMMAND [ARG]...)" ;;
+    *) fail "unknown option $1 ($usage)" ;;
   esac
 done
-(($#)) || fail "no command given (usage: run.sh [--image DIR] [--writable HOSTDIR]... -- COMMAND [ARG]...)"
+(($#)) || fail "no command given ($usage)"
 qemu=$(command -v qemu-system-x86_64) || fail "qemu-system-x86_64 not found (Debian package qemu-system-x86)"
-[[ -f $image/kernel && -f $image/initramfs ]] \
-  || fail "no guest image in $image (make it with: bash $(dirname "$0")/image.sh $image)"
+bash "$(dirname "$0")/image.sh" "$image" || fail "cannot make the guest image in $image"
+image=$(cd "$image" && pwd)
 
-io=$(mktemp -d "${TMPDIR:-/tmp}/guest-run.XXXXXX")
+# Each run holds a lock on its folder while it lives; a folder whose lock is
+# free was left by a run that was killed.
+mkdir -p "$image/runs"
+for old in "$image"/runs/*.lock; do
+  [[ -e $old ]] || continue
+  exec 8<"$old"
+  flock -n 8 && rm -rf "${old%.lock}" "$old"
+  exec 8<&-
+done
+io=$(mktemp -d "$image/runs/XXXXXX")
+exec 9>"$io.lock"
+flock 9
 qemu_pid=
 # shellcheck disable=SC2317 # called by the trap
 cleanup() {
-  [[ -n $qemu_pid ]] && kill "$qemu_pid" 2>/dev/null && wait "$qemu_pid" 2>/dev/null
-  [[ -f $io/console.log ]] && cp -f "$io/console.log" "$image/console.log" 2>/dev/null
-  rm -rf "$io"
+  if [[ -n $qemu_pid ]]; then
+    kill "$qemu_pid" 2>/dev/null || :
+    wait "$qemu_pid" 2>/dev/null || :
+  fi
+  if [[ -f $io/console.log ]]; then
+    cp -f "$io/console.log" "$image/console.log" || :
+  fi
+  rm -rf "$io" "$io.lock"
 }
 trap cleanup EXIT
 trap 'exit 130' INT
@@ -64,9 +94,13 @@ printf '%s %s %s\n' "$(id -u)" "$(id -g)" "$(id -G | tr ' ' ,)" >"$io/ids"
 
 # A boot that has not reached init within a minute is stuck (it happens at
 # timer calibration now and then): it is tried again, three times in all.
+# qemu gets SIGKILL if this script dies first (setpriv --pdeathsig), so no
+# guest outlives its run, not even one killed by a test driver's timeout.
+started=$SECONDS
 for attempt in 1 2 3; do
   rm -f "$io/status" "$io/stdout" "$io/stderr"
-  "$qemu" -machine q35 -cpu max,-smap -smp 2 -m 3072 -nodefaults -display none -no-reboot \
+  setpriv --pdeathsig KILL -- \
+    "$qemu" -machine q35 -cpu max,-smap -smp 2 -m 3072 -nodefaults -display none -no-reboot \
     -chardev "file,id=console,path=$(opt "$io/console.log")" -serial chardev:console \
     -kernel "$image/kernel" -initrd "$image/initramfs" \
     -append "console=ttyS0 panic=-1 mitigations=off" "${shares[@]}" </dev/null >"$io/qemu.log" 2>&1 &
@@ -76,17 +110,30 @@ for attempt in 1 2 3; do
     kill -0 "$qemu_pid" 2>/dev/null || break
     sleep 0.1
   done
-  if grep -qs 'guest: init started' "$io/console.log"; then
-    wait "$qemu_pid" || true
-    qemu_pid=
-    break
-  fi
+  grep -qs 'guest: init started' "$io/console.log" && break
   why="qemu ended"
   kill "$qemu_pid" 2>/dev/null && why="not within 60 s"
-  wait "$qemu_pid" 2>/dev/null || true
+  wait "$qemu_pid" 2>/dev/null || why="$why, status $?"
   qemu_pid=
   echo "run.sh: attempt $attempt of 3: the guest did not reach its init ($why)" >&2
 done
+
+if [[ -n $qemu_pid ]]; then
+  # The limit counts from the first boot, so that three slow boots and the
+  # command together stay within it.
+  while kill -0 "$qemu_pid" 2>/dev/null; do
+    if ((SECONDS - started >= time_limit)); then
+      echo "run.sh: the command did not end within the time limit of $time_limit s" \
+        "(--time-limit); the guest was stopped" >&2
+      exit 125
+    fi
+    sleep 0.2
+  done
+  # The guest's own status is in io/status; qemu's says only that it
+  # powered off.
+  wait "$qemu_pid" 2>/dev/null || :
+  qemu_pid=
+fi
 
 if [[ ! -f $io/status ]]; then
   {
@@ -96,6 +143,10 @@ if [[ ! -f $io/status ]]; then
   } >&2
   exit 125
 fi
+status=$(<"$io/status")
+if ! [[ $status =~ ^[0-9]+$ ]] || ((status > 255)); then
+  fail "the guest handed back a malformed exit status '$status'"
+fi
 cat "$io/stdout"
 cat "$io/stderr" >&2
-exit "$(<"$io/status")"
+exit "$status"

@@ -9,8 +9,9 @@
 //
 //   --program   the executable under test
 //   --windows   the program is a Windows executable: a pipe whose reader has
-//               gone is a write error there (Windows has no SIGPIPE), and a
-//               command line holds at most 32767 characters
+//               gone is a write error there (Windows has no SIGPIPE), a
+//               command line holds at most 32767 characters, and what reaches
+//               a terminal is checked as the screen shows it (see Screen)
 //   --preload   a shared library that announces itself when loaded, for the
 //               cases that hand it to the dynamic loader
 //   --skip      skip a case on this target, with the reason
@@ -27,12 +28,15 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#include <vterm.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -240,9 +244,17 @@ void MakePipe(Fd &read_end, Fd &write_end)
     write_end.fd = fds[1];
 }
 
+// Every terminal a case starts has this size, and the screen it is checked on
+// too.
+constexpr unsigned short terminal_rows = 24;
+constexpr unsigned short terminal_columns = 80;
+
 void MakeTerminal(Fd &master, Fd &slave)
 {
-    ASSERT_EQ(openpty(&master.fd, &slave.fd, nullptr, nullptr, nullptr), 0) << std::strerror(errno);
+    winsize size{};
+    size.ws_row = terminal_rows;
+    size.ws_col = terminal_columns;
+    ASSERT_EQ(openpty(&master.fd, &slave.fd, nullptr, nullptr, &size), 0) << std::strerror(errno);
     ASSERT_EQ(fcntl(master.fd, F_SETFD, FD_CLOEXEC), 0);
     ASSERT_EQ(fcntl(slave.fd, F_SETFD, FD_CLOEXEC), 0);
 }
@@ -467,6 +479,50 @@ std::string Visible(const std::string &bytes)
     return shown + "\"";
 }
 
+// What a person sees on a terminal after it has been sent these bytes: each
+// row that holds a visible character, as text from its first column (an empty
+// cell as a space), and where the cursor stands. A terminal emulator renders
+// it, so control sequences act as a real terminal makes them act.
+std::string Screen(const std::string &bytes)
+{
+    const std::unique_ptr<VTerm, decltype(&vterm_free)> vt(
+        vterm_new(terminal_rows, terminal_columns), vterm_free);
+    if (!vt) {
+        return "(no terminal emulator)";
+    }
+    vterm_set_utf8(vt.get(), 1);
+    VTermScreen *screen = vterm_obtain_screen(vt.get());
+    vterm_screen_reset(screen, 1);
+    vterm_input_write(vt.get(), bytes.data(), bytes.size());
+
+    std::string shown;
+    for (int row = 0; row < terminal_rows; ++row) {
+        std::string text;
+        for (int column = 0; column < terminal_columns; ++column) {
+            VTermScreenCell cell{};
+            vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
+            const std::uint32_t c = cell.chars[0];
+            if (c == 0 || c == ' ') {
+                text += ' ';
+            } else if (c < 0x80) {
+                text += static_cast<char>(c);
+            } else {
+                char code[16];
+                std::snprintf(code, sizeof code, "\\u{%x}", static_cast<unsigned>(c));
+                text += code;
+            }
+        }
+        text.erase(text.find_last_not_of(' ') + 1);
+        if (!text.empty()) {
+            shown += "row " + std::to_string(row) + ": \"" + text + "\"\n";
+        }
+    }
+    VTermPos cursor{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt.get()), &cursor);
+    return shown + "cursor: row " + std::to_string(cursor.row) + ", column " +
+           std::to_string(cursor.col);
+}
+
 // Each case changes one condition from the plain start: no arguments, a
 // minimal environment, standard input empty, standard output a pipe, SIGPIPE
 // at its default action. (An interactive terminal is standard input and
@@ -526,6 +582,10 @@ TEST_P(Program, BehavesAsDocumented)
     Outcome run;
     ASSERT_NO_FATAL_FAILURE(Launch(c, run));
     ASSERT_TRUE(run.ended) << "the program did not end";
+    // An emulator that fails to start the program fails in its own words, on
+    // the same standard error: a failed case shows all of it, whole.
+    SCOPED_TRACE("the run ended with " + Describe(run.status) + "; all of standard error: " +
+                 Visible(run.err));
 
     const Expected expected = ExpectedFor(c);
     EXPECT_EQ(Describe(run.status), expected.status);
@@ -536,8 +596,14 @@ TEST_P(Program, BehavesAsDocumented)
     } else {
         EXPECT_EQ(Visible(run.err), Visible(expected.err));
     }
-    if (OutputIsVisible(c.out)) {
-        EXPECT_EQ(Visible(run.out), Visible(expected.status == delivered.status ? "6" : ""));
+    const std::string output = expected.status == delivered.status ? "6" : "";
+    if (c.out == Out::Terminal && target.windows) {
+        // A Windows console program on a terminal under Wine writes through
+        // Wine's console, which adds control sequences of its own (it hides
+        // the cursor while it writes): the screen is what must match.
+        EXPECT_EQ(Screen(run.out), Screen(output)) << "bytes: " << Visible(run.out);
+    } else if (OutputIsVisible(c.out)) {
+        EXPECT_EQ(Visible(run.out), Visible(output));
     }
 }
 

@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# Runs a command against a Wine prefix of its own, the same way for 32-bit
+# Windows (wine32) and 64-bit (wine64): one Wine environment, one prefix kept
+# as a tar in the build tree, and one wineserver for the whole command.
+#
+# usage: wine.sh win32|win64 prefix TAR [-- RUNNER...]
+#          makes TAR unless TAR.stamp says it is current (the Wine package's
+#          version and this script). The check runs here; only the making
+#          runs through RUNNER, if given (for win32: tests/guest/i386.sh with
+#          TAR's folder as --writable, as the making needs 32-bit code).
+#        wine.sh win32|win64 run TAR --prefix DIR -- COMMAND [ARG]...
+#          unpacks TAR into DIR (which must not exist, unless an earlier run
+#          of this script left it), starts its wineserver, runs COMMAND with
+#          the Wine command appended as its last arguments (the case table
+#          ends its own command line with --emulator), then ends the
+#          wineserver and removes DIR. Exit status: COMMAND's; 125 when Wine
+#          could not be set up.
+# Example, from build/win64 (T=$PWD/wine-prefix.tar, P=$PWD/wine-prefix):
+#   bash ../../tests/wine.sh win64 prefix "$T"
+#   bash ../../tests/wine.sh win64 run "$T" --prefix "$P" -- \
+#     tests/host_harness/program_test --program "$PWD/test.exe" --windows --emulator
+# (win32 needs a kernel that runs 32-bit code: put
+#  bash ../../tests/guest/i386.sh --image "$PWD/guest" -- in front of run.)
+set -euo pipefail
+
+usage="usage: wine.sh win32|win64 prefix TAR [-- RUNNER...] | wine.sh win32|win64 run TAR --prefix DIR -- COMMAND [ARG]..."
+fail() { # fail STATUS MESSAGE
+  echo "wine.sh: $2" >&2
+  exit "$1"
+}
+(($# >= 3)) || fail 2 "$usage"
+arch=$1 mode=$2 tar=$3
+shift 3
+case $arch in
+  win32) package=wine32:i386 libwine=libwine:i386 wine=/usr/lib/wine/wine dlls=i386-windows ;;
+  win64) package=wine64 libwine=libwine:amd64 wine=/usr/lib/wine/wine64 dlls=x86_64-windows ;;
+  *) fail 2 "$usage" ;;
+esac
+wineserver=/usr/lib/wine/wineserver
+[[ $(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null) == installed ]] \
+  || fail 125 "$package is not installed"
+
+# The Wine environment of every step, and of the Wine command handed on: no
+# debug output; no menu entries or file associations on the user's desktop
+# (winemenubuilder) and no offer to install Mono or Gecko, which the program
+# needs neither of; no display to open a window on.
+wine_env=(WINEDEBUG=-all 'WINEDLLOVERRIDES=winemenubuilder.exe,mscoree,mshtml=d')
+export "${wine_env[@]}"
+unset DISPLAY WAYLAND_DISPLAY
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+stop_wineserver() {
+  # Cleaning up after the command: there is nothing to stop if no server runs.
+  WINEPREFIX=$1 "$wineserver" -k >/dev/null 2>&1 || true
+  WINEPREFIX=$1 "$wineserver" -w >/dev/null 2>&1 || true
+}
+
+# Made anew when the Wine package or this script changes.
+stamp="$package $(dpkg-query -W -f='${Version}' "$package")
+wine.sh $(sha256sum "$0" | cut -d' ' -f1)"
+
+case $mode in
+  prefix)
+    if [[ -f $tar && -f $tar.stamp && $(<"$tar.stamp") == "$stamp" ]]; then
+      echo "wine.sh: $tar is up to date ($package)" >&2
+      exit 0
+    fi
+    if (($#)); then
+      [[ $1 == -- && $# -ge 2 ]] || fail 2 "$usage"
+      shift
+      exec "$@" bash "$0" "$arch" make-prefix "$tar"
+    fi
+    exec bash "$0" "$arch" make-prefix "$tar"
+    ;;
+  make-prefix)
+    (($# == 0)) || fail 2 "$usage"
+    work=$(mktemp -d "${TMPDIR:-/tmp}/wine-prefix.XXXXXX")
+    trap 'stop_wineserver "$work/prefix"; rm -rf "$work"' EXIT
+    WINEARCH=$arch WINEPREFIX=$work/prefix "$wine" wineboot -i >"$work/wineboot.log" 2>&1 \
+      || { cat "$work/wineboot.log" >&2; fail 1 "wineboot failed"; }
+    stop_wineserver "$work/prefix"
+    # Wine installs its own PE DLLs and programs as copies; those identical
+    # to the installed files become links to them (13 MB, not 600 MB). In
+    # few processes: under software emulation each start costs a twentieth
+    # of a second.
+    installed=$(dpkg -L "$libwine" | grep -m1 "/$dlls/kernel32.dll\$") \
+      || fail 1 "$libwine has no $dlls/kernel32.dll"
+    installed=${installed%/*}
+    declare -A links=()
+    while IFS= read -r f; do
+      links[${f%/*}]+="$installed/${f##*/}"$'\n'
+    done < <(find "$work/prefix/drive_c" -type f -print0 \
+      | xargs -0 diff -qs --to-file="$installed" 2>/dev/null \
+      | sed -n "s|^Files \(.*\) and $installed/[^/]* are identical\$|\1|p")
+    for d in "${!links[@]}"; do
+      mapfile -t targets <<<"${links[$d]%$'\n'}"
+      ln -sf -t "$d" "${targets[@]}"
+    done
+    rm -f "$tar.stamp"
+    tar -C "$work" -cf "$tar.tmp" prefix
+    mv -f "$tar.tmp" "$tar"
+    printf '%s\n' "$stamp" >"$tar.stamp"
+    echo "wine.sh: made $tar ($package, $(du -h "$tar" | cut -f1))" >&2
+    ;;
+  run)
+    [[ ${1:-} == --prefix && $# -ge 4 && $3 == -- ]] || fail 2 "$usage"
+    prefix=$2
+    shift 3
+    [[ -f $tar ]] || fail 125 "no prefix $tar (make it with: wine.sh $arch prefix $tar)"
+    # One left behind by a run that was killed is marked as ours.
+    [[ -f $prefix/.wine.sh ]] && rm -rf "$prefix"
+    mkdir "$prefix" || fail 125 "cannot make $prefix (it must not exist)"
+    : >"$prefix/.wine.sh"
+    prefix=$(cd "$prefix" && pwd)
+    trap 'stop_wineserver "$prefix"; rm -rf "$prefix"' EXIT
+    tar -C "$prefix" --strip-components=1 --no-same-owner -xf "$tar" || fail 125 "cannot unpack $tar"
+    export WINEPREFIX=$prefix
+    # One wineserver for the whole command, started before it: Wine's own
+    # server ends a few seconds after its last client has gone, and a client
+    # that connects while it ends fails. -p30 keeps it until this script
+    # stops it, and lets it end on its own 30 s after a killed command.
+    "$wineserver" -p30 || fail 125 "cannot start the wineserver"
+    # Wine's own services start with the first program; a failure here is
+    # Wine's, not the command's.
+    "$wine" cmd /c exit 0 >"$prefix/.start.log" 2>&1 </dev/null \
+      || { cat "$prefix/.start.log" >&2; fail 125 "Wine cannot start a program in $prefix"; }
+    status=0
+    "$@" env "${wine_env[@]}" WINEPREFIX="$prefix" "$wine" || status=$?
+    exit "$status"
+    ;;
+  *) fail 2 "$usage" ;;
+esac
