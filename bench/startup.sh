@@ -30,29 +30,33 @@ elif [[ -n ${1:-} ]]; then
   exit 2
 fi
 
-for preset in release static-glibc dynamic; do
+# The shipped builds come from their presets; the floor and the dynamic
+# build only the benchmark needs, from its own project in build/bench.
+for preset in release static-glibc; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" >/dev/null
 done
+cmake -S bench -B build/bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+cmake --build build/bench >/dev/null
 
 # busybox-static is fetched and unpacked into the build tree, not installed:
 # installing it would remove the busybox package.
-busybox_static=build/release/bench/busybox-static/bin/busybox
+busybox_static=build/bench/busybox-static/bin/busybox
 if [[ ! -x $busybox_static ]]; then
-  download=build/release/bench/busybox-static-download
+  download=build/bench/busybox-static-download
   rm -rf "$download" && mkdir -p "$download"
   (cd "$download" && apt-get download -q -o APT::Sandbox::User=root busybox-static >/dev/null)
-  dpkg-deb -x "$download"/busybox-static_*.deb build/release/bench/busybox-static
+  dpkg-deb -x "$download"/busybox-static_*.deb build/bench/busybox-static
   rm -rf "$download"
 fi
 
 # label, executable, arguments. The floor comes first and the release build
 # second: the ratios are taken to them.
 entries=(
-  "floor: write and exit system calls only|build/release/bench/floor|"
+  "floor: write and exit system calls only|build/bench/floor|"
   "release: static, musl|build/release/test|"
   "static-glibc: static, glibc|build/static-glibc/test|"
-  "dynamic: glibc, linked dynamically|build/dynamic/test|"
+  "dynamic: glibc, linked dynamically|build/bench/program/test|"
   "/bin/true (writes nothing)|/bin/true|"
   "coreutils printf 6|/usr/bin/printf|6"
   "busybox printf 6 (Debian's busybox, dynamic)|/bin/busybox|printf 6"

@@ -12,7 +12,7 @@ if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(epoch "$ENV{SOURCE_DATE_EPOCH}")
 else()
   execute_process(
-    COMMAND git -C ${CPACK_TEST_PROGRAM_SOURCE_DIR} log -1 --format=%ct
+    COMMAND git -C ${CPACK_PROGRAM_SOURCE_DIR} log -1 --format=%ct
     OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE
     RESULT_VARIABLE git_result ERROR_QUIET)
   if(NOT git_result EQUAL 0)
@@ -26,9 +26,9 @@ endif()
 
 # A zip's own date and time fields hold local time.
 set(ENV{TZ} UTC0)
-find_program(STRIP_NONDETERMINISM strip-nondeterminism REQUIRED)
+# The configure step found the tool (CMakeLists.txt).
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
-  execute_process(COMMAND ${STRIP_NONDETERMINISM} --timestamp ${epoch} ${package}
+  execute_process(COMMAND ${CPACK_STRIP_NONDETERMINISM} --timestamp ${epoch} ${package}
     RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "strip-nondeterminism failed on ${package}: ${result}")

@@ -34,6 +34,7 @@ check() {
   # The shell applies the redirections and then becomes the program, so the
   # trace holds the shell's calls first; only those from the program's start
   # on are checked.
+  # shellcheck disable=SC2016 # "$0" and "$@" are for that shell to expand
   strace -qq -o "$log" -- sh -c "exec $redirections"'; exec "$0" "$@"' "$program" "$@" \
     2>"$work/$name.stderr" || true
   if ! awk -v program="$program" '

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Builds every configuration of the program and runs its tests, checks that
-# a second build elsewhere gives the same artifacts, runs the start-up
-# benchmark briefly, then prints one line with how many of these steps
-# passed. Debian packages that the steps need are installed first when
+# The test command: builds every configuration of the program and runs its
+# tests, checks that a second build elsewhere gives the same artifacts, runs
+# the start-up benchmark briefly, then prints one line with how many of these
+# steps passed. Debian packages that the steps need are installed first when
 # missing (as root), or named.
+#
+# Every step runs even when an earlier one failed: the steps are independent
+# (a failed Windows table says nothing about the release build), and one run
+# then reports every failure at once instead of one per run.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 
 bash setup/debian-packages.sh all || exit 1
 
-# Each step is a command; a configuration's step is its workflow preset
-# (configure, build, test and, for Windows, package).
 passed=0
 failed=0
 failures=()
@@ -25,11 +27,14 @@ step() {
     failures+=("$name")
   fi
 }
-for preset in default release static-glibc dynamic sanitize clang linux-i386 win64 win32; do
+# A configuration's step is its workflow preset: configure, build, test and,
+# for Windows, package.
+for preset in debug release static-glibc sanitize clang linux-i386 win64 win32; do
   step "$preset" cmake --workflow --preset "$preset"
 done
-# Which way the 32-bit Windows table ran: directly or in a qemu guest.
-grep -h '^i386:' build/win32/Testing/Temporary/LastTest.log 2>/dev/null | sort -u
+# Which way the 32-bit Windows table ran, directly or in a qemu guest, from
+# the JUnit report that its test preset writes.
+grep -ho 'i386: running [^&<]*' build/win32/junit.xml 2>/dev/null | sort -u
 # Where the kernel runs 32-bit code, that was directly; the prefix is made
 # and the table run once more in the guest, so that both ways stay working.
 if bash tests/guest/i386.sh --probe; then

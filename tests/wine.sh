@@ -18,7 +18,7 @@
 # Example, from build/win64 (T=$PWD/wine-prefix.tar, P=$PWD/wine-prefix):
 #   bash ../../tests/wine.sh win64 prefix "$T"
 #   bash ../../tests/wine.sh win64 run "$T" --prefix "$P" -- \
-#     tests/host_harness/program_test --program "$PWD/test.exe" --windows --emulator
+#     tests/host-case-table/case_table --program "$PWD/test.exe" --windows --emulator
 # (win32 needs a kernel that runs 32-bit code: put
 #  bash ../../tests/guest/i386.sh --image "$PWD/guest" -- in front of run.)
 set -euo pipefail
@@ -84,7 +84,7 @@ case $mode in
     # to the installed files become links to them (13 MB, not 600 MB). In
     # few processes: under software emulation each start costs a twentieth
     # of a second.
-    installed=$(dpkg -L "$libwine" | grep -m1 "/$dlls/kernel32.dll\$") \
+    installed=$(dpkg -L "$libwine" | grep "/$dlls/kernel32.dll\$") \
       || fail 1 "$libwine has no $dlls/kernel32.dll"
     installed=${installed%/*}
     declare -A links=()

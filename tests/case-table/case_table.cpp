@@ -3,7 +3,7 @@
 // checks the exact bytes on its standard output and standard error and how it
 // ended.
 //
-// usage: program_test [GoogleTest options] --program PATH [--windows]
+// usage: case_table [GoogleTest options] --program PATH [--windows]
 //                     [--preload LIBRARY] [--skip CASE=REASON]...
 //                     [--emulator COMMAND [ARGUMENT]...]
 //
@@ -228,7 +228,9 @@ struct Fd {
     void Close()
     {
         if (fd >= 0) {
-            close(fd);
+            // Nothing is left to undo when a close fails: the descriptor is
+            // gone either way.
+            (void)close(fd);
             fd = -1;
         }
     }
@@ -262,7 +264,10 @@ void MakeTerminal(Fd &master, Fd &slave)
 double Now()
 {
     timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0) {
+        std::perror("case_table: clock_gettime");
+        std::abort();
+    }
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
@@ -284,10 +289,29 @@ struct Source {
     bool terminal;
 };
 
+// The started program: killed and waited for when it goes out of scope before
+// it has been waited for, so that no case leaves a process behind.
+struct Child {
+    pid_t pid = 0;
+    bool waited = false;
+    Child() = default;
+    Child(const Child &) = delete;
+    Child &operator=(const Child &) = delete;
+    ~Child()
+    {
+        if (pid > 0 && !waited) {
+            // Already failing: the case reports why, and these can only fail
+            // if the process is gone already.
+            (void)kill(pid, SIGKILL);
+            (void)waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
 // Reads the child's output until the child has ended and each source has
 // given all it will give. A program that never ends is killed after the time
 // limit.
-void Collect(pid_t pid, std::vector<Source> sources, Outcome &outcome)
+void Collect(Child &child, std::vector<Source> sources, Outcome &outcome)
 {
     const double limit_seconds = 30;
     const double terminal_linger_seconds = 2;
@@ -296,9 +320,14 @@ void Collect(pid_t pid, std::vector<Source> sources, Outcome &outcome)
     while (true) {
         // Checked before reading, so that a pipe that is empty afterwards
         // holds nothing more from the child.
-        if (!outcome.ended && waitpid(pid, &outcome.status, WNOHANG) == pid) {
-            outcome.ended = true;
-            ended_at = Now();
+        if (!outcome.ended) {
+            const pid_t waited = waitpid(child.pid, &outcome.status, WNOHANG);
+            ASSERT_NE(waited, -1) << "waitpid: " << std::strerror(errno);
+            if (waited == child.pid) {
+                child.waited = true;
+                outcome.ended = true;
+                ended_at = Now();
+            }
         }
         std::vector<pollfd> fds;
         bool waiting = !outcome.ended;
@@ -306,7 +335,10 @@ void Collect(pid_t pid, std::vector<Source> sources, Outcome &outcome)
             fds.push_back({source.fd, POLLIN, 0});
             waiting = waiting || source.terminal;
         }
-        poll(fds.data(), fds.size(), waiting ? 50 : 0);
+        if (poll(fds.data(), fds.size(), waiting ? 50 : 0) < 0) {
+            ASSERT_EQ(errno, EINTR) << "poll: " << std::strerror(errno);
+            continue;
+        }
         for (std::size_t i = fds.size(); i-- > 0;) {
             bool done = outcome.ended && !sources[i].terminal;
             if (fds[i].revents != 0) {
@@ -328,20 +360,43 @@ void Collect(pid_t pid, std::vector<Source> sources, Outcome &outcome)
             return;
         }
         if (!outcome.ended && Now() - start > limit_seconds) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
+            ASSERT_EQ(kill(child.pid, SIGKILL), 0) << "kill: " << std::strerror(errno);
+            ASSERT_EQ(waitpid(child.pid, nullptr, 0), child.pid) << std::strerror(errno);
+            child.waited = true;
             return;
         }
     }
 }
 
+// One of posix_spawn's objects (its file actions, its attributes):
+// initialized here and destroyed on every way out.
+template <typename T, int (*init)(T *), int (*destroy)(T *)> struct SpawnObject {
+    T value{};
+    bool ready = init(&value) == 0;
+    SpawnObject() = default;
+    SpawnObject(const SpawnObject &) = delete;
+    SpawnObject &operator=(const SpawnObject &) = delete;
+    ~SpawnObject()
+    {
+        if (ready) {
+            (void)destroy(&value); // fails only for an object never initialized
+        }
+    }
+};
+using SpawnActions = SpawnObject<posix_spawn_file_actions_t, posix_spawn_file_actions_init,
+                                 posix_spawn_file_actions_destroy>;
+using SpawnAttributes =
+    SpawnObject<posix_spawnattr_t, posix_spawnattr_init, posix_spawnattr_destroy>;
+
 // Starts the program as the case says and collects what it did.
 void Launch(const Case &c, Outcome &run)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
+    SpawnActions spawn_actions;
+    ASSERT_TRUE(spawn_actions.ready) << "posix_spawn_file_actions_init failed";
+    SpawnAttributes spawn_attributes;
+    ASSERT_TRUE(spawn_attributes.ready) << "posix_spawnattr_init failed";
+    posix_spawn_file_actions_t &actions = spawn_actions.value;
+    posix_spawnattr_t &attr = spawn_attributes.value;
 
     Fd in_read, in_write, out_read, out_write, err_read, err_write, file, master, slave;
     const bool terminal = c.in == In::Terminal || c.out == Out::Terminal;
@@ -351,70 +406,70 @@ void Launch(const Case &c, Outcome &run)
 
     switch (c.in) {
     case In::Empty:
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        ASSERT_EQ(posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0), 0);
         break;
     case In::Closed:
-        posix_spawn_file_actions_addclose(&actions, 0);
+        ASSERT_EQ(posix_spawn_file_actions_addclose(&actions, 0), 0);
         break;
     case In::EndlessData:
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/zero", O_RDONLY, 0);
+        ASSERT_EQ(posix_spawn_file_actions_addopen(&actions, 0, "/dev/zero", O_RDONLY, 0), 0);
         break;
     case In::SilentPipe:
         ASSERT_NO_FATAL_FAILURE(MakePipe(in_read, in_write));
-        posix_spawn_file_actions_adddup2(&actions, in_read.fd, 0);
+        ASSERT_EQ(posix_spawn_file_actions_adddup2(&actions, in_read.fd, 0), 0);
         break;
     case In::Terminal:
-        posix_spawn_file_actions_adddup2(&actions, slave.fd, 0);
+        ASSERT_EQ(posix_spawn_file_actions_adddup2(&actions, slave.fd, 0), 0);
         break;
     }
 
     switch (c.out) {
     case Out::Pipe:
         ASSERT_NO_FATAL_FAILURE(MakePipe(out_read, out_write));
-        posix_spawn_file_actions_adddup2(&actions, out_write.fd, 1);
+        ASSERT_EQ(posix_spawn_file_actions_adddup2(&actions, out_write.fd, 1), 0);
         break;
     case Out::File: {
-        char path[] = "/tmp/program_test_out_XXXXXX";
+        char path[] = "/tmp/case_table_out_XXXXXX";
         file.fd = mkostemp(path, O_CLOEXEC);
         ASSERT_GE(file.fd, 0) << std::strerror(errno);
-        unlink(path);
-        posix_spawn_file_actions_adddup2(&actions, file.fd, 1);
+        ASSERT_EQ(unlink(path), 0) << std::strerror(errno);
+        ASSERT_EQ(posix_spawn_file_actions_adddup2(&actions, file.fd, 1), 0);
         break;
     }
     case Out::Terminal:
-        posix_spawn_file_actions_adddup2(&actions, slave.fd, 1);
+        ASSERT_EQ(posix_spawn_file_actions_adddup2(&actions, slave.fd, 1), 0);
         break;
     case Out::DevNull:
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        ASSERT_EQ(posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0), 0);
         break;
     case Out::DevFull:
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+        ASSERT_EQ(posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0), 0);
         break;
     case Out::Closed:
-        posix_spawn_file_actions_addclose(&actions, 1);
+        ASSERT_EQ(posix_spawn_file_actions_addclose(&actions, 1), 0);
         break;
     case Out::ReaderGone:
         ASSERT_NO_FATAL_FAILURE(MakePipe(out_read, out_write));
         out_read.Close();
-        posix_spawn_file_actions_adddup2(&actions, out_write.fd, 1);
+        ASSERT_EQ(posix_spawn_file_actions_adddup2(&actions, out_write.fd, 1), 0);
         break;
     }
 
     ASSERT_NO_FATAL_FAILURE(MakePipe(err_read, err_write));
-    posix_spawn_file_actions_adddup2(&actions, err_write.fd, 2);
+    ASSERT_EQ(posix_spawn_file_actions_adddup2(&actions, err_write.fd, 2), 0);
 
     // The harness itself ignores SIGPIPE, and an ignored signal stays ignored
     // across exec; a case that wants the default action asks for it.
     sigset_t defaults;
-    sigemptyset(&defaults);
+    ASSERT_EQ(sigemptyset(&defaults), 0);
     if (c.sigpipe == Sigpipe::Default) {
-        sigaddset(&defaults, SIGPIPE);
+        ASSERT_EQ(sigaddset(&defaults, SIGPIPE), 0);
     }
     sigset_t mask;
-    sigemptyset(&mask);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setsigmask(&attr, &mask);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    ASSERT_EQ(sigemptyset(&mask), 0);
+    ASSERT_EQ(posix_spawnattr_setsigdefault(&attr, &defaults), 0);
+    ASSERT_EQ(posix_spawnattr_setsigmask(&attr, &mask), 0);
+    ASSERT_EQ(posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK), 0);
 
     std::vector<std::string> argv = target.emulator;
     argv.push_back(target.program);
@@ -430,11 +485,9 @@ void Launch(const Case &c, Outcome &run)
     std::vector<char *> argv_pointers = Pointers(argv);
     std::vector<char *> envp_pointers = Pointers(envp);
 
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0].c_str(), &actions, &attr, argv_pointers.data(),
+    Child child;
+    const int rc = posix_spawnp(&child.pid, argv[0].c_str(), &actions, &attr, argv_pointers.data(),
                                 envp_pointers.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
     ASSERT_EQ(rc, 0) << "cannot start " << argv[0] << ": " << std::strerror(rc);
 
     // Only the child may hold the writing ends, so that their end is seen.
@@ -451,7 +504,7 @@ void Launch(const Case &c, Outcome &run)
         slave.Close();
         sources.push_back({master.fd, &run.out, true});
     }
-    Collect(pid, sources, run);
+    ASSERT_NO_FATAL_FAILURE(Collect(child, sources, run));
 
     if (c.out == Out::File) {
         char buffer[4096];
@@ -493,14 +546,19 @@ std::string Screen(const std::string &bytes)
     vterm_set_utf8(vt.get(), 1);
     VTermScreen *screen = vterm_obtain_screen(vt.get());
     vterm_screen_reset(screen, 1);
-    vterm_input_write(vt.get(), bytes.data(), bytes.size());
+    if (vterm_input_write(vt.get(), bytes.data(), bytes.size()) != bytes.size()) {
+        return "(the terminal emulator did not take all the bytes)";
+    }
 
     std::string shown;
     for (int row = 0; row < terminal_rows; ++row) {
         std::string text;
         for (int column = 0; column < terminal_columns; ++column) {
             VTermScreenCell cell{};
-            vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
+            if (vterm_screen_get_cell(screen, VTermPos{row, column}, &cell) == 0) {
+                return "(the terminal emulator has no cell at row " + std::to_string(row) +
+                       ", column " + std::to_string(column) + ")";
+            }
             const std::uint32_t c = cell.chars[0];
             if (c == 0 || c == ' ') {
                 text += ' ';
@@ -584,8 +642,8 @@ TEST_P(Program, BehavesAsDocumented)
     ASSERT_TRUE(run.ended) << "the program did not end";
     // An emulator that fails to start the program fails in its own words, on
     // the same standard error: a failed case shows all of it, whole.
-    SCOPED_TRACE("the run ended with " + Describe(run.status) + "; all of standard error: " +
-                 Visible(run.err));
+    SCOPED_TRACE("the run ended with " + Describe(run.status) +
+                 "; all of standard error: " + Visible(run.err));
 
     const Expected expected = ExpectedFor(c);
     EXPECT_EQ(Describe(run.status), expected.status);
@@ -631,16 +689,19 @@ int main(int argc, char **argv)
             target.emulator.assign(argv + i + 1, argv + argc);
             break;
         } else {
-            std::fprintf(stderr, "program_test: unknown or incomplete option %s\n", arg.c_str());
+            std::fprintf(stderr, "case_table: unknown or incomplete option %s\n", arg.c_str());
             return 2;
         }
     }
     if (target.program.empty()) {
-        std::fprintf(stderr, "program_test: --program PATH is required\n");
+        std::fprintf(stderr, "case_table: --program PATH is required\n");
         return 2;
     }
     // A write to a pipe whose reader has gone must fail here, not end the
     // harness; the children get the default action back where a case wants it.
-    signal(SIGPIPE, SIG_IGN);
+    if (signal(SIGPIPE, SIG_IGN) == SIG_ERR) {
+        std::perror("case_table: signal");
+        return 2;
+    }
     return RUN_ALL_TESTS();
 }
