@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Runs a command that needs 32-bit x86 code (32-bit Wine, say): here, when
-# this machine's kernel executes such code, else in a qemu guest (run.sh),
-# whose kernel does. Says on standard error which way it ran and why. A tiny
-# 32-bit program, built with gcc -m32 and run, is the test.
+# Runs a command that needs a kernel that executes 32-bit x86 code (32-bit
+# Wine, for the win32 table): here, when this machine's kernel does, else in
+# a qemu guest (run.sh), whose kernel does. Says on standard error which way
+# it ran and why. A tiny 32-bit program, built with gcc -m32 and run, is the
+# test. (The linux-i386 build needs none of this: qemu-i386 runs its 32-bit
+# Linux code on any kernel.)
 #
 # usage: i386.sh [RUN.SH OPTION]... -- COMMAND [ARG]...
 #          the options are run.sh's (--image, --writable, --time-limit), for
