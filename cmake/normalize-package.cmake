@@ -1,9 +1,11 @@
 # Run by cpack (CPACK_POST_BUILD_SCRIPTS) on each package it has made, before
-# the package and its checksum are copied to the build tree: makes the zip
-# the same for every build of the same sources. A zip records its files'
-# times, including the time the build staged them, and their owner;
-# strip-nondeterminism gives every entry one fixed time, drops the owner and
-# puts the entries in order.
+# the package and its checksum are copied to the build tree: makes the
+# archive the same for every build of the same sources. An archive records
+# its files' times, including the time the build staged them, their owner,
+# and its entries in the order the disk gave them; a gzip stream records its
+# own time. Each archive is given one fixed time for every entry, no owner
+# and its entries in order: a zip by strip-nondeterminism, a tar.gz by
+# packing it again with GNU tar and gzip -n.
 #
 # The time is SOURCE_DATE_EPOCH when it is set, else the time of the commit
 # that the sources come from, else 1980-01-01, the earliest a zip can hold.
@@ -26,11 +28,37 @@ endif()
 
 # A zip's own date and time fields hold local time.
 set(ENV{TZ} UTC0)
-# The configure step found the tool (CMakeLists.txt).
+# The configure step found the tools (packaging.cmake).
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
-  execute_process(COMMAND ${CPACK_STRIP_NONDETERMINISM} --timestamp ${epoch} ${package}
-    RESULT_VARIABLE result)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "strip-nondeterminism failed on ${package}: ${result}")
+  if(package MATCHES "\\.zip$")
+    execute_process(COMMAND ${CPACK_STRIP_NONDETERMINISM} --timestamp ${epoch} ${package}
+      RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+      message(FATAL_ERROR "strip-nondeterminism failed on ${package}: ${result}")
+    endif()
+  elseif(package MATCHES "\\.tar\\.gz$")
+    set(unpacked ${package}.unpacked)
+    file(REMOVE_RECURSE ${unpacked})
+    file(MAKE_DIRECTORY ${unpacked})
+    execute_process(COMMAND ${CPACK_TAR} -xzf ${package} --no-same-owner -C ${unpacked}
+      RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+      message(FATAL_ERROR "cannot unpack ${package}: ${result}")
+    endif()
+    file(GLOB top RELATIVE ${unpacked} ${unpacked}/*)
+    # Modes too: a folder's depends on the umask of the build.
+    execute_process(
+      COMMAND ${CPACK_TAR} -C ${unpacked} --sort=name --format=gnu --mtime=@${epoch}
+        --owner=0 --group=0 --numeric-owner --mode=u=rwX,go=rX -cf - ${top}
+      COMMAND ${CPACK_GZIP} -9 -n
+      OUTPUT_FILE ${package}.tmp
+      RESULTS_VARIABLE results)
+    if(NOT results STREQUAL "0;0")
+      message(FATAL_ERROR "cannot pack ${package} again: ${results}")
+    endif()
+    file(RENAME ${package}.tmp ${package})
+    file(REMOVE_RECURSE ${unpacked})
+  else()
+    message(FATAL_ERROR "no way to make ${package} reproducible")
   endif()
 endforeach()

@@ -1,33 +1,24 @@
 #!/usr/bin/env bash
-# Builds the shipped artifacts a second time, from a copy of the sources at
-# another path, later, in another time zone, and checks that they come out
-# byte for byte the same as those in build/: the release executable, both
-# Windows executables, both zips and their checksum files.
+# Makes the release files a second time, from a copy of the sources at
+# another path, later, in another time zone, and checks that build/dist/
+# comes out byte for byte the same: every archive and SHA256SUMS, and no
+# file more or less. Same machine, same toolchain: a different compiler or
+# library would give different bytes.
 #
-# usage: tests/check-reproducible.sh    (after the release, win32 and win64
-#                                        workflows have built build/)
+# usage: tests/check-reproducible.sh    (makes build/dist/ here first, with
+#                                        packaging/dist.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-artifacts=(
-  build/release/test
-  build/win32/test.exe build/win32/test-1.0.0-win32.zip build/win32/test-1.0.0-win32.zip.sha256
-  build/win64/test.exe build/win64/test-1.0.0-win64.zip build/win64/test-1.0.0-win64.zip.sha256
-)
-for artifact in "${artifacts[@]}"; do
-  if [[ ! -f $artifact ]]; then
-    echo "no $artifact: build it first (cmake --workflow --preset release|win32|win64)" >&2
-    exit 1
-  fi
-done
+bash packaging/dist.sh >/dev/null
 
-# The zips take their files' time from the commit; the copy is no checkout,
-# so it is handed the same time the standard way.
+# The archives take their files' time from the commit; the copy is no
+# checkout, so it is handed the same time the standard way.
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 export SOURCE_DATE_EPOCH
 
 work=$(mktemp -d /tmp/reproducible.XXXXXX)
-trap "rm -rf \"\$work\"" EXIT
+trap 'rm -rf "$work"' EXIT
 elsewhere=$work/another/place/for/the/sources
 mkdir -p "$elsewhere"
 # The sources as they are in the working tree, changes not yet committed
@@ -35,25 +26,23 @@ mkdir -p "$elsewhere"
 git ls-files -z --cached --others --exclude-standard |
   tar --null --files-from=- --create --file=- | tar --extract --directory="$elsewhere"
 
-(
-  cd "$elsewhere"
-  export TZ=Pacific/Kiritimati
-  for preset in release win32 win64; do
-    cmake --preset "$preset" -DBUILD_TESTING=OFF >/dev/null
-    cmake --build --preset "$preset" >/dev/null
-  done
-  for preset in win32 win64; do
-    cpack --preset "$preset" >/dev/null
-  done
-)
+# Later, elsewhere, in another time zone; the tests are not needed there.
+sleep 1
+(cd "$elsewhere" && TZ=Pacific/Kiritimati bash packaging/dist.sh -DBUILD_TESTING=OFF >/dev/null)
 
+mapfile -t here < <(cd build/dist && LC_ALL=C ls)
+mapfile -t there < <(cd "$elsewhere/build/dist" && LC_ALL=C ls)
+if [[ ${here[*]} != "${there[*]}" ]]; then
+  echo "DIFFERENT file lists: here ${here[*]}; from the second build ${there[*]}"
+  exit 1
+fi
 different=0
-for artifact in "${artifacts[@]}"; do
-  if cmp -s "$artifact" "$elsewhere/$artifact"; then
-    echo "same      $artifact"
+for file in "${here[@]}"; do
+  if cmp -s "build/dist/$file" "$elsewhere/build/dist/$file"; then
+    echo "same      build/dist/$file"
   else
-    echo "DIFFERENT $artifact: $(sha256sum <"$artifact" | cut -c1-16) here," \
-      "$(sha256sum <"$elsewhere/$artifact" | cut -c1-16) from the second build"
+    echo "DIFFERENT build/dist/$file: $(sha256sum <"build/dist/$file" | cut -c1-16) here," \
+      "$(sha256sum <"$elsewhere/build/dist/$file" | cut -c1-16) from the second build"
     different=1
   fi
 done

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Makes the release files and collects them into build/dist/: the Linux
+# archive and the two Windows zips, named by cpack with the version from
+# project() and the system, and SHA256SUMS over them in the format that
+# sha256sum -c reads. Each archive is built by its preset (configure, build,
+# cpack) without running the tests; the test command (tests/run-all.sh) runs
+# those.
+#
+# usage: packaging/dist.sh [CMAKE_OPTION]...
+#          the options go to each configure step (-DBUILD_TESTING=OFF, say)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+files=()
+for preset in release win32 win64; do
+  cmake --preset "$preset" "$@" >/dev/null
+  cmake --build --preset "$preset" >/dev/null
+  cpack --preset "$preset" >/dev/null
+  # The archive's name as cpack made it, and its kind.
+  name=$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' "build/$preset/CPackConfig.cmake")
+  kind=$(sed -n 's/^set(CPACK_GENERATOR "\(.*\)")$/\1/p' "build/$preset/CPackConfig.cmake")
+  case $kind in
+    TGZ) files+=("build/$preset/$name.tar.gz") ;;
+    ZIP) files+=("build/$preset/$name.zip") ;;
+    *) echo "dist.sh: build/$preset makes a $kind package, expected TGZ or ZIP" >&2; exit 1 ;;
+  esac
+done
+
+rm -rf build/dist
+mkdir -p build/dist
+cp "${files[@]}" build/dist/
+(cd build/dist && LC_ALL=C sha256sum -- *.tar.gz *.zip >SHA256SUMS)
+echo "build/dist:"
+ls -l build/dist
