@@ -2,51 +2,60 @@
 # build, test in a tar.gz for the release build, each with a README for the
 # person who has just downloaded it and the license. They unpack to a folder
 # named like the archive: test-<version>-<system>.
-#
-# The README's first part, what the program does, is taken from the
-# project's README.md ("## What it does"), so that the table is written in
-# one place; the rest, how to run and check it on that system, is
-# packaging/README-<system>.txt.in.
 
 if(WIN32)
-  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86")
-    set(CPACK_SYSTEM_NAME win32)
-    set(TITLE "test ${PROJECT_VERSION} for 32-bit Windows")
-    set(WINDOWS "Windows XP or later, 32-bit or 64-bit")
-  else()
-    set(CPACK_SYSTEM_NAME win64)
-    set(TITLE "test ${PROJECT_VERSION} for 64-bit Windows")
-    set(WINDOWS "64-bit Windows, Windows XP Professional x64 Edition or later")
-  endif()
-  set(readme_template ${PROJECT_SOURCE_DIR}/packaging/README-windows.txt.in)
+  set(CPACK_SYSTEM_NAME ${windows_build})
   set(CPACK_GENERATOR ZIP)
 else()
   set(CPACK_SYSTEM_NAME linux-${CMAKE_SYSTEM_PROCESSOR})
-  set(TITLE "test ${PROJECT_VERSION} for Linux ${CMAKE_SYSTEM_PROCESSOR}")
-  set(readme_template ${PROJECT_SOURCE_DIR}/packaging/README-linux.txt.in)
   set(CPACK_GENERATOR TGZ)
 endif()
-string(LENGTH "${TITLE}" title_length)
-string(REPEAT "=" ${title_length} UNDERLINE)
 
-file(READ ${PROJECT_SOURCE_DIR}/README.md readme)
-if(NOT readme MATCHES "\n## What it does\n+(.*)")
-  message(FATAL_ERROR "README.md has no section \"## What it does\"")
-endif()
-set(WHAT_IT_DOES "${CMAKE_MATCH_1}")
-string(FIND "${WHAT_IT_DOES}" "\n## " next_section)
-string(SUBSTRING "${WHAT_IT_DOES}" 0 ${next_section} WHAT_IT_DOES)
-string(STRIP "${WHAT_IT_DOES}" WHAT_IT_DOES)
-# A Windows text file ends its lines with CR LF, which every Notepad shows.
-if(WIN32)
-  set(newline_style CRLF)
-else()
-  set(newline_style UNIX)
-endif()
-configure_file(${readme_template} ${PROJECT_BINARY_DIR}/README.txt @ONLY
-  NEWLINE_STYLE ${newline_style})
-configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/LICENSE @ONLY
-  NEWLINE_STYLE ${newline_style})
+# The archive's README.txt: its first part, what the program does, is the
+# project's README.md section "## What it does", so that the behaviour table
+# is written in one place; the rest, how to run and check the program on
+# that system, is packaging/README-<system>.txt.in. A Windows text file
+# ends its lines with CR LF, which every Notepad shows.
+function(write_archive_texts)
+  if(WIN32)
+    set(template ${PROJECT_SOURCE_DIR}/packaging/README-windows.txt.in)
+    set(newline_style CRLF)
+    if(windows_build STREQUAL "win32")
+      set(TITLE "test ${PROJECT_VERSION} for 32-bit Windows")
+      set(WINDOWS_VERSIONS "Windows XP or later, 32-bit or 64-bit")
+    else()
+      set(TITLE "test ${PROJECT_VERSION} for 64-bit Windows")
+      set(WINDOWS_VERSIONS "64-bit Windows, Windows XP Professional x64 Edition or later")
+    endif()
+  else()
+    set(template ${PROJECT_SOURCE_DIR}/packaging/README-linux.txt.in)
+    set(newline_style UNIX)
+    set(TITLE "test ${PROJECT_VERSION} for Linux ${CMAKE_SYSTEM_PROCESSOR}")
+  endif()
+  string(LENGTH "${TITLE}" title_length)
+  string(REPEAT "=" ${title_length} UNDERLINE)
+
+  set(readme ${PROJECT_SOURCE_DIR}/README.md)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${readme})
+  file(READ ${readme} text)
+  if(NOT text MATCHES "\n## What it does\n+(.*)")
+    message(FATAL_ERROR "README.md has no section \"## What it does\"")
+  endif()
+  set(WHAT_IT_DOES "${CMAKE_MATCH_1}")
+  string(FIND "${WHAT_IT_DOES}" "\n## " next_section)
+  string(SUBSTRING "${WHAT_IT_DOES}" 0 ${next_section} WHAT_IT_DOES)
+  string(STRIP "${WHAT_IT_DOES}" WHAT_IT_DOES)
+  # configure_file sets the line ends of the template's lines, not of the
+  # lines within a value put in.
+  if(newline_style STREQUAL "CRLF")
+    string(REPLACE "\n" "\r\n" WHAT_IT_DOES "${WHAT_IT_DOES}")
+  endif()
+
+  configure_file(${template} ${PROJECT_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE ${newline_style})
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/LICENSE @ONLY
+    NEWLINE_STYLE ${newline_style})
+endfunction()
+write_archive_texts()
 
 install(TARGETS program RUNTIME DESTINATION .)
 install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE DESTINATION .)

@@ -6,14 +6,13 @@
 # cpack) without running the tests; the test command (tests/run-all.sh) runs
 # those.
 #
-# usage: packaging/dist.sh [CMAKE_OPTION]...
-#          the options go to each configure step (-DBUILD_TESTING=OFF, say)
+# usage: packaging/dist.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 files=()
 for preset in release win32 win64; do
-  cmake --preset "$preset" "$@" >/dev/null
+  cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" >/dev/null
   cpack --preset "$preset" >/dev/null
   # The archive's name as cpack made it, and its kind.

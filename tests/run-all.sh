@@ -28,7 +28,7 @@ step() {
   fi
 }
 # A configuration's step is its workflow preset: configure, build, test and,
-# for Windows, package.
+# for release, win32 and win64, package.
 for preset in debug release static-glibc sanitize clang linux-i386 win64 win32; do
   step "$preset" cmake --workflow --preset "$preset"
 done

@@ -9,12 +9,13 @@
 #          runs through RUNNER, if given (for win32: tests/guest/i386.sh with
 #          TAR's folder as --writable, as the making needs 32-bit code).
 #        wine.sh win32|win64 run TAR --prefix DIR -- COMMAND [ARG]...
-#          unpacks TAR into DIR (which must not exist, unless an earlier run
-#          of this script left it), starts its wineserver, runs COMMAND with
+#          unpacks TAR into DIR, starts its wineserver, runs COMMAND with
 #          the Wine command appended as its last arguments (the case table
 #          ends its own command line with --emulator), then ends the
-#          wineserver and removes DIR. Exit status: COMMAND's; 125 when Wine
-#          could not be set up.
+#          wineserver and removes DIR. DIR must not exist, unless a run that
+#          was killed left it; a run holds DIR.lock while it lives, and a
+#          second run on the same DIR waits for it. Exit status: COMMAND's;
+#          125 when Wine could not be set up.
 # Example, from build/win64 (T=$PWD/wine-prefix.tar, P=$PWD/wine-prefix):
 #   bash ../../tests/wine.sh win64 prefix "$T"
 #   bash ../../tests/wine.sh win64 run "$T" --prefix "$P" -- \
@@ -108,8 +109,18 @@ case $mode in
     prefix=$2
     shift 3
     [[ -f $tar ]] || fail 125 "no prefix $tar (make it with: wine.sh $arch prefix $tar)"
-    # One left behind by a run that was killed is marked as ours.
-    [[ -f $prefix/.wine.sh ]] && rm -rf "$prefix"
+    # A run holds DIR.lock while it lives: a second run on the same DIR
+    # waits. A DIR found then was left by a run that was killed, marked as
+    # ours; its wineserver may still be waiting out its 30 s.
+    exec 7>"$prefix.lock"
+    if ! flock -n 7; then
+      echo "wine.sh: waiting for the run that uses $prefix" >&2
+      flock 7
+    fi
+    if [[ -f $prefix/.wine.sh ]]; then
+      stop_wineserver "$prefix"
+      rm -rf "$prefix"
+    fi
     mkdir "$prefix" || fail 125 "cannot make $prefix (it must not exist)"
     : >"$prefix/.wine.sh"
     prefix=$(cd "$prefix" && pwd)
@@ -117,9 +128,10 @@ case $mode in
     tar -C "$prefix" --strip-components=1 --no-same-owner -xf "$tar" || fail 125 "cannot unpack $tar"
     export WINEPREFIX=$prefix
     # One wineserver for the whole command, started before it: Wine's own
-    # server ends a few seconds after its last client has gone, and a client
-    # that connects while it ends fails. -p30 keeps it until this script
-    # stops it, and lets it end on its own 30 s after a killed command.
+    # server ends as soon as its last client has gone, and a client that
+    # connects while it ends fails. -p30 keeps it alive between clients
+    # until this script stops it, and lets it end on its own 30 s after a
+    # killed command.
     "$wineserver" -p30 || fail 125 "cannot start the wineserver"
     # Wine's own services start with the first program; a failure here is
     # Wine's, not the command's.

@@ -458,7 +458,7 @@ void Launch(const Case &c, Outcome &run)
     ASSERT_NO_FATAL_FAILURE(MakePipe(err_read, err_write));
     ASSERT_EQ(posix_spawn_file_actions_adddup2(&actions, err_write.fd, 2), 0);
 
-    // The harness itself ignores SIGPIPE, and an ignored signal stays ignored
+    // The case table itself ignores SIGPIPE, and an ignored signal stays ignored
     // across exec; a case that wants the default action asks for it.
     sigset_t defaults;
     ASSERT_EQ(sigemptyset(&defaults), 0);
@@ -541,12 +541,14 @@ std::string Screen(const std::string &bytes)
     const std::unique_ptr<VTerm, decltype(&vterm_free)> vt(
         vterm_new(terminal_rows, terminal_columns), vterm_free);
     if (!vt) {
+        ADD_FAILURE() << "vterm_new failed";
         return "(no terminal emulator)";
     }
     vterm_set_utf8(vt.get(), 1);
     VTermScreen *screen = vterm_obtain_screen(vt.get());
     vterm_screen_reset(screen, 1);
     if (vterm_input_write(vt.get(), bytes.data(), bytes.size()) != bytes.size()) {
+        ADD_FAILURE() << "the terminal emulator did not take all the bytes";
         return "(the terminal emulator did not take all the bytes)";
     }
 
@@ -556,6 +558,8 @@ std::string Screen(const std::string &bytes)
         for (int column = 0; column < terminal_columns; ++column) {
             VTermScreenCell cell{};
             if (vterm_screen_get_cell(screen, VTermPos{row, column}, &cell) == 0) {
+                ADD_FAILURE() << "the terminal emulator has no cell at row " << row << ", column "
+                              << column;
                 return "(the terminal emulator has no cell at row " + std::to_string(row) +
                        ", column " + std::to_string(column) + ")";
             }
@@ -698,7 +702,8 @@ int main(int argc, char **argv)
         return 2;
     }
     // A write to a pipe whose reader has gone must fail here, not end the
-    // harness; the children get the default action back where a case wants it.
+    // case table; the children get the default action back where a case
+    // wants it.
     if (signal(SIGPIPE, SIG_IGN) == SIG_ERR) {
         std::perror("case_table: signal");
         return 2;

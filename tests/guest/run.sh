@@ -48,18 +48,28 @@ qemu=$(command -v qemu-system-x86_64) || fail "qemu-system-x86_64 not found (Deb
 bash "$(dirname "$0")/image.sh" "$image" || fail "cannot make the guest image in $image"
 image=$(cd "$image" && pwd)
 
-# Each run holds a lock on its folder while it lives; a folder whose lock is
-# free was left by a run that was killed.
+# Each run holds a lock on its folder's lock file while it lives; a lock
+# file that can be locked was left by a run that was killed, and goes with
+# its folder. Runs take turns at clearing and starting (runs.lock), so none
+# clears a folder that another has made but not yet locked.
 mkdir -p "$image/runs"
+exec 7>"$image/runs.lock"
+flock 7
 for old in "$image"/runs/*.lock; do
   [[ -e $old ]] || continue
   exec 8<"$old"
-  flock -n 8 && rm -rf "${old%.lock}" "$old"
+  if flock -n 8; then
+    rm -rf "${old%.lock}" "$old"
+  fi
   exec 8<&-
 done
-io=$(mktemp -d "$image/runs/XXXXXX")
-exec 9>"$io.lock"
+lock=$(mktemp "$image/runs/XXXXXX.lock")
+exec 9>"$lock"
 flock 9
+io=${lock%.lock}
+mkdir "$io"
+flock -u 7
+exec 7>&-
 qemu_pid=
 # shellcheck disable=SC2317 # called by the trap
 cleanup() {
@@ -70,7 +80,7 @@ cleanup() {
   if [[ -f $io/console.log ]]; then
     cp -f "$io/console.log" "$image/console.log" || :
   fi
-  rm -rf "$io" "$io.lock"
+  rm -rf "$io" "$lock"
 }
 trap cleanup EXIT
 trap 'exit 130' INT
@@ -138,8 +148,11 @@ fi
 if [[ ! -f $io/status ]]; then
   {
     echo "run.sh: the guest did not run the command; the end of its console log ($image/console.log):"
-    tail -n 20 "$io/console.log" 2>/dev/null
-    [[ -s $io/qemu.log ]] && echo "qemu said:" && cat "$io/qemu.log"
+    tail -n 20 "$io/console.log" 2>/dev/null || echo "(no console log)"
+    if [[ -s $io/qemu.log ]]; then
+      echo "qemu said:"
+      cat "$io/qemu.log"
+    fi
   } >&2
   exit 125
 fi
