@@ -72,10 +72,13 @@ for entry in "${entries[@]}"; do
   commands+=("$executable${arguments:+ $arguments}")
 done
 per_round=$(((runs + rounds - 1) / rounds))
+# Each round warms up first: 20 runs, or as many as it measures when that is
+# fewer (a brief run, such as the test command's).
+warmup=$((per_round < 20 ? per_round : 20))
 for ((round = 1; round <= rounds; round++)); do
   # hyperfine warns of outliers on every round of a noisy machine; its
   # messages are shown only if it fails.
-  if ! hyperfine -N --warmup 20 --runs "$per_round" --style none --output null \
+  if ! hyperfine -N --warmup "$warmup" --runs "$per_round" --style none --output null \
     --export-csv "$work/round-$round.csv" "${commands[@]}" >/dev/null 2>"$work/hyperfine.log"; then
     cat "$work/hyperfine.log" >&2
     exit 1

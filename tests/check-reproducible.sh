@@ -5,12 +5,15 @@
 # file more or less. Same machine, same toolchain: a different compiler or
 # library would give different bytes.
 #
-# usage: tests/check-reproducible.sh    (makes build/dist/ here first, with
-#                                        packaging/dist.sh)
+# usage: tests/check-reproducible.sh    (after packaging/dist.sh has made
+#                                        build/dist/ here)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash packaging/dist.sh >/dev/null
+if [[ ! -f build/dist/SHA256SUMS ]]; then
+  echo "check-reproducible.sh: no build/dist/SHA256SUMS: run packaging/dist.sh first" >&2
+  exit 1
+fi
 
 # The archives take their files' time from the commit; the copy is no
 # checkout, so it is handed the same time the standard way.

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The test command: builds every configuration of the program and runs its
-# tests, checks that a second build elsewhere gives the same artifacts, runs
-# the start-up benchmark briefly, then prints one line with how many of these
-# steps passed. Debian packages that the steps need are installed first when
-# missing (as root), or named.
+# tests, makes the release files and checks that a second build elsewhere
+# gives the same bytes, runs the start-up benchmark briefly, then prints one
+# line with how many of these steps passed. Debian packages that the steps
+# need are installed first when missing (as root), or named.
 #
 # Every step runs even when an earlier one failed: the steps are independent
 # (a failed Windows table says nothing about the release build), and one run
@@ -27,11 +27,36 @@ step() {
     failures+=("$name")
   fi
 }
-# A configuration's step is its workflow preset: configure, build, test and,
-# for release, win32 and win64, package.
-for preset in debug release static-glibc sanitize clang linux-i386 win64 win32; do
+
+# The release files first: the reproducibility check compares a second
+# build with them, and the win32 step below must not run while something
+# else builds in build/win32.
+step dist bash packaging/dist.sh
+
+# The win32 step, in a qemu guest where the kernel runs no 32-bit code,
+# takes longer than the other builds together and leaves a core partly
+# idle: it runs beside them, and its output, kept in build/win32.log, is
+# shown when it has ended. A configuration's step is its workflow preset:
+# configure, build, test and, for release, win32 and win64, package.
+mkdir -p build
+cmake --workflow --preset win32 >build/win32.log 2>&1 &
+win32=$!
+trap 'kill "$win32" 2>/dev/null' EXIT
+for preset in debug release static-glibc sanitize clang linux-i386 win64; do
   step "$preset" cmake --workflow --preset "$preset"
 done
+step reproducible bash tests/check-reproducible.sh
+# The benchmark with a handful of runs: this shows that the script works and
+# judges nothing by its times.
+step benchmark bash bench/startup.sh --runs 10
+finish_win32() {
+  local status=0
+  wait "$win32" || status=$?
+  cat build/win32.log
+  return "$status"
+}
+step win32 finish_win32
+trap - EXIT
 # Which way the 32-bit Windows table ran, directly or in a qemu guest, from
 # the JUnit report that its test preset writes.
 grep -ho 'i386: running [^&<]*' build/win32/junit.xml 2>/dev/null | sort -u
@@ -41,10 +66,6 @@ if bash tests/guest/i386.sh --probe; then
   rm -f build/win32/wine-prefix.tar build/win32/wine-prefix.tar.stamp
   step win32-guest env I386_GUEST=1 ctest --preset win32
 fi
-step reproducible bash tests/check-reproducible.sh
-# The benchmark with a handful of runs: this shows that the script works and
-# judges nothing by its times.
-step benchmark bash bench/startup.sh --runs 10
 
 if ((failed)); then
   echo "failed: ${failures[*]}"

@@ -26,6 +26,17 @@ modules=(virtio_ring virtio virtio_pci_modern_dev virtio_pci_legacy_dev virtio_p
 exec 9>"$dir/.lock"
 flock 9
 
+scripts=$(sha256sum "$here/image.sh" "$here/init" | sed "s| .*/| |")
+# The versions apt names change only with its package lists: while none of
+# them is newer than the stamp and the scripts are the same, the image is
+# current without asking apt, which takes seconds.
+if [[ -f $dir/kernel && -f $dir/initramfs && -f $dir/stamp ]] &&
+  [[ $(tail -n +3 "$dir/stamp") == "$scripts" ]] &&
+  [[ -z $(find /var/lib/apt/lists -maxdepth 1 -type f -newer "$dir/stamp" -print -quit) ]]; then
+  echo "image.sh: $dir is up to date ($(head -n 2 "$dir/stamp" | paste -sd ' '))"
+  exit 0
+fi
+
 # One look-up (apt-cache takes seconds here): the kernel that
 # linux-image-amd64 depends on, at the version it names, and busybox-static.
 versions() {
@@ -53,10 +64,12 @@ if [[ -z ${kver:-} || -z ${bver:-} ]]; then
 fi
 stamp="$kpkg $kver
 busybox-static $bver
-$(sha256sum "$here/image.sh" "$here/init" | sed "s| .*/| |")"
+$scripts"
 
 if [[ -f $dir/kernel && -f $dir/initramfs && -f $dir/stamp && $(<"$dir/stamp") == "$stamp" ]]; then
   echo "image.sh: $dir is up to date ($kpkg $kver, busybox-static $bver)"
+  # Checked against apt's lists as they are now.
+  touch "$dir/stamp"
   exit 0
 fi
 echo "image.sh: making $dir ($kpkg $kver, busybox-static $bver)"
