@@ -2,9 +2,10 @@
 # Makes the release files and collects them into build/dist/: the Linux
 # archive and the two Windows zips, named by cpack with the version from
 # project() and the system, and SHA256SUMS over them in the format that
-# sha256sum -c reads. Each archive is built by its preset (configure, build,
-# cpack) without running the tests; the test command (tests/run-all.sh) runs
-# those.
+# sha256sum -c reads. Each archive is built with its preset's settings in a
+# folder of its own, build/dist-work/<preset>, without the tests (the test
+# command, tests/run-all.sh, runs those in build/<preset>), so that this
+# never changes or waits on a preset's own build.
 #
 # usage: packaging/dist.sh
 set -euo pipefail
@@ -12,16 +13,17 @@ cd "$(dirname "$0")/.."
 
 files=()
 for preset in release win32 win64; do
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" >/dev/null
-  cpack --preset "$preset" >/dev/null
+  work=build/dist-work/$preset
+  cmake --preset "$preset" -B "$work" -DBUILD_TESTING=OFF >/dev/null
+  cmake --build "$work" >/dev/null
+  (cd "$work" && cpack >/dev/null)
   # The archive's name as cpack made it, and its kind.
-  name=$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' "build/$preset/CPackConfig.cmake")
-  kind=$(sed -n 's/^set(CPACK_GENERATOR "\(.*\)")$/\1/p' "build/$preset/CPackConfig.cmake")
+  name=$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' "$work/CPackConfig.cmake")
+  kind=$(sed -n 's/^set(CPACK_GENERATOR "\(.*\)")$/\1/p' "$work/CPackConfig.cmake")
   case $kind in
-    TGZ) files+=("build/$preset/$name.tar.gz") ;;
-    ZIP) files+=("build/$preset/$name.zip") ;;
-    *) echo "dist.sh: build/$preset makes a $kind package, expected TGZ or ZIP" >&2; exit 1 ;;
+    TGZ) files+=("$work/$name.tar.gz") ;;
+    ZIP) files+=("$work/$name.zip") ;;
+    *) echo "dist.sh: $work makes a $kind package, expected TGZ or ZIP" >&2; exit 1 ;;
   esac
 done
 

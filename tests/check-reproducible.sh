@@ -29,18 +29,9 @@ mkdir -p "$elsewhere"
 git ls-files -z --cached --others --exclude-standard |
   tar --null --files-from=- --create --file=- | tar --extract --directory="$elsewhere"
 
-# Later, elsewhere, in another time zone. The tests are not needed there:
-# the copy's builds are configured without them before dist.sh, which keeps
-# what it finds.
+# Later, elsewhere, in another time zone.
 sleep 1
-(
-  cd "$elsewhere"
-  export TZ=Pacific/Kiritimati
-  for preset in release win32 win64; do
-    cmake --preset "$preset" -DBUILD_TESTING=OFF >/dev/null
-  done
-  bash packaging/dist.sh >/dev/null
-)
+(cd "$elsewhere" && TZ=Pacific/Kiritimati bash packaging/dist.sh >/dev/null)
 
 mapfile -t here < <(cd build/dist && LC_ALL=C ls)
 mapfile -t there < <(cd "$elsewhere/build/dist" && LC_ALL=C ls)

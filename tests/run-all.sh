@@ -28,11 +28,6 @@ step() {
   fi
 }
 
-# The release files first: the reproducibility check compares a second
-# build with them, and the win32 step below must not run while something
-# else builds in build/win32.
-step dist bash packaging/dist.sh
-
 # The win32 step, in a qemu guest where the kernel runs no 32-bit code,
 # takes longer than the other steps together, much of it on one core: it
 # runs beside them, and its output, kept in build/win32.log, is shown when
@@ -43,6 +38,8 @@ mkdir -p build
 cmake --workflow --preset win32 >build/win32.log 2>&1 &
 win32=$!
 trap 'kill "$win32" 2>/dev/null' EXIT
+# The release files, which the reproducibility check builds again elsewhere.
+step dist nice bash packaging/dist.sh
 for preset in debug release static-glibc sanitize clang linux-i386 win64; do
   step "$preset" nice cmake --workflow --preset "$preset"
 done
