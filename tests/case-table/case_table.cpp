@@ -180,6 +180,10 @@ std::vector<std::string> NearLimitArgs()
     } else {
         // The kernel counts each string with its terminator and a pointer.
         const long limit = sysconf(_SC_ARG_MAX);
+        if (limit < 128 * 1024) {
+            ADD_FAILURE() << "sysconf(_SC_ARG_MAX) gave " << limit;
+            return args;
+        }
         const std::size_t budget = static_cast<std::size_t>(limit) - 64 * 1024;
         const std::size_t cost = arg.size() + 1 + sizeof(char *);
         for (std::size_t used = 0; used + cost < budget; used += cost) {
@@ -347,9 +351,12 @@ void Collect(Child &child, std::vector<Source> sources, Outcome &outcome)
                 if (n > 0) {
                     sources[i].into->append(buffer, static_cast<std::size_t>(n));
                     done = false;
-                } else {
+                } else if (n == 0 || errno == EIO) {
                     // The end, or EIO from a terminal whose other side is closed.
-                    done = n == 0 || (errno != EINTR && errno != EAGAIN);
+                    done = true;
+                } else if (errno != EINTR && errno != EAGAIN) {
+                    ADD_FAILURE() << "read: " << std::strerror(errno);
+                    done = true;
                 }
             }
             if (done) {
