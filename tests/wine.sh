@@ -7,7 +7,8 @@
 #          makes TAR unless TAR.stamp says it is current (the Wine package's
 #          version and this script). The check runs here; only the making
 #          runs through RUNNER, if given (for win32: tests/guest/i386.sh with
-#          TAR's folder as --writable, as the making needs 32-bit code).
+#          TAR's folder as --writable, as the making needs 32-bit code), as
+#          this script's own mode make-prefix.
 #        wine.sh win32|win64 run TAR --prefix DIR -- COMMAND [ARG]...
 #          unpacks TAR into DIR, starts its wineserver, runs COMMAND with
 #          the Wine command appended as its last arguments (the case table
