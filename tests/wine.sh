@@ -56,23 +56,6 @@ stop_wineserver() {
   # Cleaning up after the command: there is nothing to stop if no server runs.
   WINEPREFIX=$1 "$wineserver" -k >/dev/null 2>&1 || true
   WINEPREFIX=$1 "$wineserver" -w >/dev/null 2>&1 || true
-  # A prefix's server works in a folder named after the prefix folder's
-  # device and inode, and the next run's prefix folder, made anew at the
-  # same path, often gets the same inode. -w can return while the server is
-  # still ending; a client of the next run would then reach it. So wait,
-  # up to 30 s, until no process works in that folder any more.
-  [[ -d $1 ]] || return 0
-  local folder process waited
-  folder=server-$(stat -c %D "$1")-$(printf '%x' "$(stat -c %i "$1")")
-  for ((waited = 0; waited < 300; waited++)); do
-    for process in /proc/[0-9]*; do
-      [[ $(readlink "$process/cwd" 2>/dev/null) == */"$folder" ]] && break
-      process=
-    done
-    [[ -z $process ]] && return 0
-    sleep 0.1
-  done
-  echo "wine.sh: the wineserver of $1 did not end within 30 s" >&2
 }
 
 # Made anew when the Wine package or this script changes.
