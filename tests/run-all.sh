@@ -31,22 +31,21 @@ step() {
 # The win32 step, in a qemu guest where the kernel runs no 32-bit code,
 # takes longer than the other steps together, much of it on one core: it
 # runs beside them, and its output, kept in build/win32.log, is shown when
-# it has ended. The others run at a lower priority, in the time the guest
-# leaves. A configuration's step is its workflow preset: configure, build,
-# test and, for release, win32 and win64, package.
+# it has ended. A configuration's step is its workflow preset: configure,
+# build, test and, for release, win32 and win64, package.
 mkdir -p build
 cmake --workflow --preset win32 >build/win32.log 2>&1 &
 win32=$!
 trap 'kill "$win32" 2>/dev/null' EXIT
 # The release files, which the reproducibility check builds again elsewhere.
-step dist nice bash packaging/dist.sh
+step dist bash packaging/dist.sh
 for preset in debug release static-glibc sanitize clang linux-i386 win64; do
-  step "$preset" nice cmake --workflow --preset "$preset"
+  step "$preset" cmake --workflow --preset "$preset"
 done
-step reproducible nice bash tests/check-reproducible.sh
+step reproducible bash tests/check-reproducible.sh
 # The benchmark with a handful of runs: this shows that the script works and
 # judges nothing by its times.
-step benchmark nice bash bench/startup.sh --runs 10
+step benchmark bash bench/startup.sh --runs 10
 finish_win32() {
   local status=0
   wait "$win32" || status=$?
