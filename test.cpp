@@ -19,8 +19,11 @@ int main()
     (void)printf("%s", position);
 
     // Deliver the byte now rather than at exit, so that a failed write can
-    // still change the exit status.
-    if (fflush(stdout) != 0 || ferror(stdout) != 0) {
+    // still change the exit status. Then close the stream: some file systems
+    // (network ones, disk quotas) report that the data could not be stored
+    // only when the file is closed. The close comes after a flush that
+    // succeeded, so whatever makes it fail has lost the byte.
+    if (fflush(stdout) != 0 || ferror(stdout) != 0 || fclose(stdout) != 0) {
         // Nothing more can be done if the message cannot be written either.
         (void)fprintf(stderr, "test: write error: %s\n", strerror(errno));
         return 1;

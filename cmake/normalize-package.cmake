@@ -14,7 +14,7 @@ if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(epoch "$ENV{SOURCE_DATE_EPOCH}")
 else()
   execute_process(
-    COMMAND git -C ${CPACK_PROGRAM_SOURCE_DIR} log -1 --format=%ct
+    COMMAND ${CPACK_GIT} -C ${CPACK_PROGRAM_SOURCE_DIR} log -1 --format=%ct
     OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE
     RESULT_VARIABLE git_result ERROR_QUIET)
   if(NOT git_result EQUAL 0)

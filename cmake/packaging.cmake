@@ -65,6 +65,8 @@ set(CPACK_PACKAGE_CHECKSUM SHA256)
 # Every build of the same sources gives the same archive
 # (normalize-package.cmake). The tools are looked for now, not after the
 # tests have run.
+find_tool(GIT git git)
+set(CPACK_GIT ${GIT})
 if(WIN32)
   find_tool(STRIP_NONDETERMINISM strip-nondeterminism strip-nondeterminism)
   set(CPACK_STRIP_NONDETERMINISM ${STRIP_NONDETERMINISM})

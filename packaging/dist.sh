@@ -1,35 +1,45 @@
 #!/usr/bin/env bash
-# Makes the release files and collects them into build/dist/: the Linux
-# archive and the two Windows zips, named by cpack with the version from
-# project() and the system, and SHA256SUMS over them in the format that
-# sha256sum -c reads. Each archive is built with its preset's settings in a
-# folder of its own, build/dist-work/<preset>, without the tests (the test
-# command, tests/run-all.sh, runs those in build/<preset>), so that this
-# never changes or waits on a preset's own build.
+# Makes the release files and collects them into build/dist/: the archive of
+# every package preset in CMakePresets.json, each made by its preset's
+# workflow (configure, build, test, package) in build/<preset>, so that the
+# executable in it is the one that its tests passed on, and SHA256SUMS over
+# them in the format that sha256sum -c reads. Then checks what it collected
+# (tests/check-release-files.sh).
 #
-# usage: packaging/dist.sh
+# usage: packaging/dist.sh             run the workflows, collect and check
+#        packaging/dist.sh --collect   only collect what the workflows made:
+#                                      the test command runs the workflows and
+#                                      the check as steps of its own
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source-path=SCRIPTDIR/..
+source packaging/presets.sh
 
+case ${1:-} in
+  "") collect_only=0 ;;
+  --collect) collect_only=1 ;;
+  *) echo "usage: packaging/dist.sh [--collect]" >&2; exit 2 ;;
+esac
+
+mapfile -t packaged < <(presets package)
+((${#packaged[@]})) || { echo "dist.sh: CMakePresets.json has no package preset" >&2; exit 1; }
 files=()
-for preset in release win32 win64; do
-  work=build/dist-work/$preset
-  cmake --preset "$preset" -B "$work" -DBUILD_TESTING=OFF >/dev/null
-  cmake --build "$work" >/dev/null
-  (cd "$work" && cpack >/dev/null)
-  # The archive's name as cpack made it, and its kind.
-  name=$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' "$work/CPackConfig.cmake")
-  kind=$(sed -n 's/^set(CPACK_GENERATOR "\(.*\)")$/\1/p' "$work/CPackConfig.cmake")
-  case $kind in
-    TGZ) files+=("$work/$name.tar.gz") ;;
-    ZIP) files+=("$work/$name.zip") ;;
-    *) echo "dist.sh: $work makes a $kind package, expected TGZ or ZIP" >&2; exit 1 ;;
-  esac
+for preset in "${packaged[@]}"; do
+  if ((!collect_only)); then
+    cmake --workflow --preset "$preset"
+  fi
+  file=$(archive "build/$preset")
+  [[ -f $file ]] || { echo "dist.sh: no $file: run cmake --workflow --preset $preset" >&2; exit 1; }
+  files+=("$file")
 done
 
 rm -rf build/dist
 mkdir -p build/dist
 cp "${files[@]}" build/dist/
-(cd build/dist && LC_ALL=C sha256sum -- *.tar.gz *.zip >SHA256SUMS)
+mapfile -t names < <(printf '%s\n' "${files[@]##*/}" | LC_ALL=C sort)
+(cd build/dist && sha256sum -- "${names[@]}" >SHA256SUMS)
 echo "build/dist:"
 ls -l build/dist
+if ((!collect_only)); then
+  bash tests/check-release-files.sh
+fi

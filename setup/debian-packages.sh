@@ -4,6 +4,12 @@
 #
 # usage: setup/debian-packages.sh release   what the release build and its tests need
 #        setup/debian-packages.sh all       what every build, test and the benchmark need
+#        setup/debian-packages.sh --list release|all
+#                                           only print that list, one package a line
+#
+# Every program that a build, test or script runs and that is not in Debian's
+# essential set is here (tests/check-packages.sh checks the packages that
+# find_tool names in the CMake files against this list).
 #
 # Packages that are only downloaded and unpacked, never installed (a kernel
 # and busybox-static for the 32-bit guest, busybox-static for the benchmark),
@@ -14,11 +20,13 @@ release=(
   cmake g++ libc6-dev libgtest-dev # the build and the case table
   pkg-config libvterm-dev          # its screen of a terminal
   musl-tools                       # the product is linked against musl
-  strace                           # the trace of its system calls
+  strace                           # the trace of its system calls, a failed close
+  git                              # the archive's file times, from the commit
 )
 all=(
   "${release[@]}"
   clang-tidy clang-format cppcheck valgrind        # checks of the host builds
+  shellcheck                                       # check of the shell scripts
   clang                                            # the clang build
   g++-mingw-w64-i686 g++-mingw-w64-x86-64          # the Windows builds
   strip-nondeterminism                             # their zips, the same on every build
@@ -29,14 +37,23 @@ all=(
   hyperfine busybox time                           # the start-up benchmark
 )
 
+list=0
+if [[ ${1:-} == --list ]]; then
+  list=1
+  shift
+fi
 case ${1:-} in
 release) wanted=("${release[@]}") ;;
 all) wanted=("${all[@]}") ;;
 *)
-  echo "usage: $0 release|all" >&2
+  echo "usage: $0 [--list] release|all" >&2
   exit 2
   ;;
 esac
+if ((list)); then
+  printf '%s\n' "${wanted[@]}"
+  exit 0
+fi
 
 # Packages of another architecture need it added to dpkg first.
 architectures=()

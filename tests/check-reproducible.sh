@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Makes the release files a second time, from a copy of the sources at
-# another path, later, in another time zone, and checks that build/dist/
-# comes out byte for byte the same: every archive and SHA256SUMS, and no
-# file more or less. Same machine, same toolchain: a different compiler or
-# library would give different bytes.
+# another path, later, in another time zone, and checks that they come out
+# byte for byte the same as build/dist/: every archive and SHA256SUMS, and
+# no file more or less. The second build only builds and packages each
+# package preset, without its tests, so a match also shows that building the
+# tests changes nothing in what is shipped. Same machine, same toolchain: a
+# different compiler or library would give different bytes.
 #
 # usage: tests/check-reproducible.sh    (after packaging/dist.sh has made
 #                                        build/dist/ here)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source-path=SCRIPTDIR/..
+source packaging/presets.sh
 
 if [[ ! -f build/dist/SHA256SUMS ]]; then
   echo "check-reproducible.sh: no build/dist/SHA256SUMS: run packaging/dist.sh first" >&2
@@ -31,7 +35,16 @@ git ls-files -z --cached --others --exclude-standard |
 
 # Later, elsewhere, in another time zone.
 sleep 1
-(cd "$elsewhere" && TZ=Pacific/Kiritimati bash packaging/dist.sh >/dev/null)
+(
+  cd "$elsewhere"
+  export TZ=Pacific/Kiritimati
+  for preset in $(presets package); do
+    cmake --preset "$preset" -DBUILD_TESTING=OFF >/dev/null
+    cmake --build --preset "$preset" >/dev/null
+    cpack --preset "$preset" >/dev/null
+  done
+  bash packaging/dist.sh --collect >/dev/null
+)
 
 mapfile -t here < <(cd build/dist && LC_ALL=C ls)
 mapfile -t there < <(cd "$elsewhere/build/dist" && LC_ALL=C ls)

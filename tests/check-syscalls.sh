@@ -2,7 +2,8 @@
 # Traces the program's system calls (strace) under a few conditions and checks
 # that it opens, reads, stats and maps nothing and starts no process: only
 # what the C library does to start, one write of the byte to descriptor 1,
-# the error message on descriptor 2 when that write fails, and the exit.
+# its close, the error message on descriptor 2 when the write or the close
+# fails, and the exit.
 #
 # usage: tests/check-syscalls.sh PROGRAM
 #
@@ -13,7 +14,9 @@
 #   ioctl           TIOCGWINSZ on descriptor 1 only: stdio asks whether
 #                   standard output is a terminal, to choose its buffering
 #   write, writev   to descriptor 1, once, the byte 6; to descriptor 2 only
-#                   after that write failed
+#                   after that write or the close failed
+#   close           of descriptor 1, once, after the byte was written: a
+#                   file system may report a lost write only then
 #   exit_group      the end
 # The list is what a static musl build does; another C library starts with
 # calls of its own and does not pass.
@@ -38,7 +41,7 @@ check() {
   strace -qq -o "$log" -- sh -c "exec $redirections"'; exec "$0" "$@"' "$program" "$@" \
     2>"$work/$name.stderr" || true
   if ! awk -v program="$program" '
-    BEGIN { started = 0; writes = 0; failed = 0; bad = 0 }
+    BEGIN { started = 0; writes = 0; written = 0; closes = 0; failed = 0; bad = 0 }
     !started { if (index($0, "execve(\"" program "\",") == 1 && / = 0$/) started = 1; next }
     function fail(why) { print "  " why ": " $0; bad = 1 }
     /^\+\+\+ exited with [0-9]+ \+\+\+$/ { next }
@@ -50,6 +53,12 @@ check() {
       text = $0; data = ""
       while (match(text, /"[^"]*"/)) { data = data substr(text, RSTART + 1, RLENGTH - 2); text = substr(text, RSTART + RLENGTH) }
       if (data != "6") fail("writes other than the byte 6")
+      if (/ = -1 /) failed = 1; else written = 1
+      next
+    }
+    /^close\(1\) / {
+      closes++
+      if (!written || closes > 1) fail("a close of standard output other than one after the byte")
       if (/ = -1 /) failed = 1
       next
     }

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Runs a GoogleTest program as N shards at once, by GoogleTest's own
 # sharding (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX: each shard runs every Nth
-# case), shows each shard's output whole once all have ended, and fails if
-# any shard failed. For the case table where each case waits on a slow
-# emulator's start (valgrind, Wine in a guest) and a core would stand idle.
+# case), and shows each shard's output whole once all have ended. For the
+# case table where each case waits on a slow emulator's start (valgrind, Wine
+# in a guest) and a core would stand idle.
 #
 # usage: gtest-shards.sh N -- COMMAND [ARG]...
+# Exit status: 0 when every shard ended with 0; else the shards' status when
+# every shard that did not end with 0 ended with the same one (so that a
+# status that means something, such as the case table's 3 for a faulty build
+# caught, comes through); else 1.
 set -euo pipefail
 
 if ! [[ ${1:-} =~ ^[1-9][0-9]*$ && ${2:-} == -- && $# -ge 3 ]]; then
@@ -27,8 +31,14 @@ for ((i = 0; i < shards; i++)); do
 done
 status=0
 for i in "${!pids[@]}"; do
-  wait "${pids[i]}" || status=1
-  echo "=== shard $((i + 1)) of $shards"
+  shard=0
+  wait "${pids[i]}" || shard=$?
+  echo "=== shard $((i + 1)) of $shards: exit status $shard"
   cat "$work/$i"
+  if ((shard != 0 && status == 0)); then
+    status=$shard
+  elif ((shard != 0 && shard != status)); then
+    status=1
+  fi
 done
 exit "$status"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The test command: builds every configuration of the program and runs its
-# tests, makes the release files and checks that a second build elsewhere
-# gives the same bytes, runs the start-up benchmark briefly, then prints one
-# line with how many of these steps passed. Debian packages that the steps
-# need are installed first when missing (as root), or named.
+# tests (every workflow preset in CMakePresets.json), runs the start-up
+# benchmark briefly, collects the release files that the workflows packaged
+# and checks them against what was tested and against a second build
+# elsewhere, then prints one line with how many of these steps passed.
+# Debian packages that the steps need are installed first when missing (as
+# root), or named.
 #
 # Every step runs even when an earlier one failed: the steps are independent
 # (a failed Windows table says nothing about the release build), and one run
@@ -12,6 +14,13 @@ set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 
 bash setup/debian-packages.sh all || exit 1
+# shellcheck source-path=SCRIPTDIR/..
+source packaging/presets.sh
+mapfile -t workflows < <(presets workflow)
+if ((${#workflows[@]} == 0)); then
+  echo "run-all.sh: CMakePresets.json has no workflow preset" >&2
+  exit 1
+fi
 
 passed=0
 failed=0
@@ -37,12 +46,9 @@ mkdir -p build
 cmake --workflow --preset win32 >build/win32.log 2>&1 &
 win32=$!
 trap 'kill "$win32" 2>/dev/null' EXIT
-# The release files, which the reproducibility check builds again elsewhere.
-step dist bash packaging/dist.sh
-for preset in debug release static-glibc sanitize clang linux-i386 win64; do
-  step "$preset" cmake --workflow --preset "$preset"
+for preset in "${workflows[@]}"; do
+  [[ $preset == win32 ]] || step "$preset" cmake --workflow --preset "$preset"
 done
-step reproducible bash tests/check-reproducible.sh
 # The benchmark with a handful of runs: this shows that the script works and
 # judges nothing by its times.
 step benchmark bash bench/startup.sh --runs 10
@@ -63,6 +69,11 @@ if bash tests/guest/i386.sh --probe; then
   rm -f build/win32/wine-prefix.tar build/win32/wine-prefix.tar.stamp
   step win32-guest env I386_GUEST=1 ctest --preset win32
 fi
+# The release files as the workflows packaged them, checked against the
+# executables that the case tables passed on, then built again elsewhere.
+step dist bash packaging/dist.sh --collect
+step release-files bash tests/check-release-files.sh
+step reproducible bash tests/check-reproducible.sh
 
 if ((failed)); then
   echo "failed: ${failures[*]}"

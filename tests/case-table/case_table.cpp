@@ -3,20 +3,31 @@
 // checks the exact bytes on its standard output and standard error and how it
 // ended.
 //
-// usage: case_table [GoogleTest options] --program PATH [--windows]
-//                     [--preload LIBRARY] [--skip CASE=REASON]...
+// usage: case_table [GoogleTest options] --program PATH [--faulty PATH]
+//                     [--windows] [--preload LIBRARY] [--strace PATH]
+//                     [--eio-words TEXT] [--skip CASE=REASON]...
 //                     [--emulator COMMAND [ARGUMENT]...]
 //
-//   --program   the executable under test
-//   --windows   the program is a Windows executable: a pipe whose reader has
-//               gone is a write error there (Windows has no SIGPIPE), a
-//               command line holds at most 32767 characters, and what reaches
-//               a terminal is checked as the screen shows it (see Screen)
-//   --preload   a shared library that announces itself when loaded, for the
-//               cases that hand it to the dynamic loader
-//   --skip      skip a case on this target, with the reason
-//   --emulator  the rest of the command line is a command that the program is
-//               run through (qemu, wine, valgrind)
+//   --program    the executable under test
+//   --faulty     a deliberately faulty build of the program, which must fail
+//                the few cases that are also run against it (FaultyBuild);
+//                the table then ends with exit status 3 when it did and every
+//                case of the program passed, so that whatever runs the table
+//                shows that it hands a failure back
+//   --windows    the program is a Windows executable: a pipe whose reader has
+//                gone is a write error there (Windows has no SIGPIPE), a
+//                command line holds at most 32767 characters, and what reaches
+//                a terminal is checked as the screen shows it (see Screen)
+//   --preload    a shared library that announces itself when loaded, for the
+//                cases that hand it to the dynamic loader
+//   --strace     strace, which runs the program for the case whose close of
+//                standard output fails (it injects EIO into close)
+//   --eio-words  the program's C library's words for EIO (default: glibc's)
+//   --skip       skip a case on this target, with the reason
+//   --emulator   the rest of the command line is a command that the program is
+//                run through (qemu, wine, valgrind)
+
+#include "checks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,28 +39,33 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
-#include <vterm.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 struct Target {
     std::string program;
+    std::string faulty;
     std::vector<std::string> emulator;
     bool windows = false;
     std::string preload;
+    std::string strace;
+    std::string eio_words = std::strerror(EIO);
     std::map<std::string, std::string> skips; // case name -> reason
 };
+
+// The table's exit status when the faulty build failed its cases and every
+// case of the program passed; GoogleTest's own are 0 and 1.
+constexpr int faulty_build_caught = 3;
 
 Target target;
 
@@ -79,6 +95,10 @@ enum class Sigpipe { Default, Ignored };
 enum class Args { Listed, NearLimit };
 enum class Env { Listed, Large, Loader };
 
+// Whether the program's close of standard output is made to fail (with EIO,
+// by strace), as a file system that reports a lost write only at close does.
+enum class Close { Works, FailsWithEio };
+
 struct Case {
     const char *name;
     In in = In::Empty;
@@ -88,19 +108,20 @@ struct Case {
     std::vector<std::string> args = {};
     Env env_kind = Env::Listed;
     std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
+    Close close = Close::Works;
 };
 
 // How a run must end.
 struct Expected {
     std::string status; // as Describe() words it
+    std::string out;    // where standard output can be read back
     std::string err;
     // The C runtime's words for the cause of a write error are not known in
     // advance: any one-line cause after the program's prefix will do.
     bool any_cause = false;
 };
 
-const Expected delivered{"exit status 0", ""};
-const std::string write_error_prefix = "test: write error: ";
+const Expected delivered{"exit status 0", "6", ""};
 
 // Standard error is a text stream: on Windows it ends a line with CR LF.
 std::string LineEnd()
@@ -110,21 +131,17 @@ std::string LineEnd()
 
 Expected WriteError(const std::string &cause)
 {
-    return {"exit status 1", write_error_prefix + cause + LineEnd()};
-}
-
-// The program's prefix, a cause of one line, then the line end.
-bool IsWriteErrorLine(const std::string &err)
-{
-    const std::string eol = LineEnd();
-    return err.size() > write_error_prefix.size() + eol.size() &&
-           err.rfind(write_error_prefix, 0) == 0 &&
-           err.find_first_of("\r\n") == err.size() - eol.size() &&
-           err.compare(err.size() - eol.size(), eol.size(), eol) == 0;
+    return {"exit status 1", "", write_error_prefix + cause + LineEnd()};
 }
 
 Expected ExpectedFor(const Case &c)
 {
+    if (c.close == Close::FailsWithEio) {
+        // The byte was written before the close failed.
+        Expected e = WriteError(target.eio_words);
+        e.out = "6";
+        return e;
+    }
     switch (c.out) {
     case Out::DevFull:
         return WriteError("No space left on device");
@@ -135,10 +152,10 @@ Expected ExpectedFor(const Case &c)
             // Windows has no SIGPIPE, so the write fails whatever the case
             // sets. Which error code the C runtime makes of the system's
             // pipe error is its own choice (wine's msvcrt says EINVAL).
-            return {"exit status 1", "", true};
+            return {"exit status 1", "", "", true};
         }
         if (c.sigpipe == Sigpipe::Default) {
-            return {"killed by signal " + std::to_string(SIGPIPE), ""};
+            return {"killed by signal " + std::to_string(SIGPIPE), "", ""};
         }
         return WriteError("Broken pipe");
     default:
@@ -249,11 +266,6 @@ void MakePipe(Fd &read_end, Fd &write_end)
     read_end.fd = fds[0];
     write_end.fd = fds[1];
 }
-
-// Every terminal a case starts has this size, and the screen it is checked on
-// too.
-constexpr unsigned short terminal_rows = 24;
-constexpr unsigned short terminal_columns = 80;
 
 void MakeTerminal(Fd &master, Fd &slave)
 {
@@ -396,7 +408,7 @@ using SpawnAttributes =
     SpawnObject<posix_spawnattr_t, posix_spawnattr_init, posix_spawnattr_destroy>;
 
 // Starts the program as the case says and collects what it did.
-void Launch(const Case &c, Outcome &run)
+void Launch(const Case &c, const std::string &program, Outcome &run)
 {
     SpawnActions spawn_actions;
     ASSERT_TRUE(spawn_actions.ready) << "posix_spawn_file_actions_init failed";
@@ -478,8 +490,23 @@ void Launch(const Case &c, Outcome &run)
     ASSERT_EQ(posix_spawnattr_setsigmask(&attr, &mask), 0);
     ASSERT_EQ(posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK), 0);
 
-    std::vector<std::string> argv = target.emulator;
-    argv.push_back(target.program);
+    std::vector<std::string> argv;
+    if (c.close == Close::FailsWithEio) {
+        // strace fails the program's close of its standard output with EIO,
+        // without making it. -P limits that to the calls on the output pipe,
+        // by the name that the system gives it, so that the closes of the
+        // dynamic loader and of an emulator are made as usual.
+        ASSERT_EQ(c.out, Out::Pipe) << "the close is made to fail on a pipe only";
+        const std::string link = "/proc/self/fd/" + std::to_string(out_write.fd);
+        char name[64];
+        const ssize_t n = readlink(link.c_str(), name, sizeof name);
+        ASSERT_GT(n, 0) << "readlink " << link << ": " << std::strerror(errno);
+        const std::string pipe_name(name, static_cast<std::size_t>(n));
+        argv = {target.strace, "-qq", "-o", "/dev/null", "-P", pipe_name};
+        argv.insert(argv.end(), {"-e", "trace=close", "-e", "inject=close:error=EIO", "--"});
+    }
+    argv.insert(argv.end(), target.emulator.begin(), target.emulator.end());
+    argv.push_back(program);
     const std::vector<std::string> extra =
         c.args_kind == Args::NearLimit ? NearLimitArgs() : c.args;
     argv.insert(argv.end(), extra.begin(), extra.end());
@@ -521,77 +548,6 @@ void Launch(const Case &c, Outcome &run)
     }
 }
 
-// Shows bytes the way a reader can compare them: printable ones as they are,
-// the others in hex.
-std::string Visible(const std::string &bytes)
-{
-    std::string shown = "\"";
-    for (const unsigned char b : bytes) {
-        if (b >= 0x20 && b < 0x7f && b != '\\' && b != '"') {
-            shown += static_cast<char>(b);
-        } else {
-            static const char hex[] = "0123456789abcdef";
-            shown += "\\x";
-            shown += hex[b >> 4];
-            shown += hex[b & 0xf];
-        }
-    }
-    return shown + "\"";
-}
-
-// What a person sees on a terminal after it has been sent these bytes: each
-// row that holds a visible character, as text from its first column (an empty
-// cell as a space), and where the cursor stands. A terminal emulator renders
-// it, so control sequences act as a real terminal makes them act.
-std::string Screen(const std::string &bytes)
-{
-    const std::unique_ptr<VTerm, decltype(&vterm_free)> vt(
-        vterm_new(terminal_rows, terminal_columns), vterm_free);
-    if (!vt) {
-        ADD_FAILURE() << "vterm_new failed";
-        return "(no terminal emulator)";
-    }
-    vterm_set_utf8(vt.get(), 1);
-    VTermScreen *screen = vterm_obtain_screen(vt.get());
-    vterm_screen_reset(screen, 1);
-    if (vterm_input_write(vt.get(), bytes.data(), bytes.size()) != bytes.size()) {
-        ADD_FAILURE() << "the terminal emulator did not take all the bytes";
-        return "(the terminal emulator did not take all the bytes)";
-    }
-
-    std::string shown;
-    for (int row = 0; row < terminal_rows; ++row) {
-        std::string text;
-        for (int column = 0; column < terminal_columns; ++column) {
-            VTermScreenCell cell{};
-            if (vterm_screen_get_cell(screen, VTermPos{row, column}, &cell) == 0) {
-                ADD_FAILURE() << "the terminal emulator has no cell at row " << row << ", column "
-                              << column;
-                return "(the terminal emulator has no cell at row " + std::to_string(row) +
-                       ", column " + std::to_string(column) + ")";
-            }
-            const std::uint32_t c = cell.chars[0];
-            if (c == 0 || c == ' ') {
-                text += ' ';
-            } else if (c < 0x80) {
-                text += static_cast<char>(c);
-            } else {
-                char code[16];
-                std::snprintf(code, sizeof code, "\\u{%x}", static_cast<unsigned>(c));
-                text += code;
-            }
-        }
-        text.erase(text.find_last_not_of(' ') + 1);
-        if (!text.empty()) {
-            shown += "row " + std::to_string(row) + ": \"" + text + "\"\n";
-        }
-    }
-    VTermPos cursor{};
-    vterm_state_get_cursorpos(vterm_obtain_state(vt.get()), &cursor);
-    return shown + "cursor: row " + std::to_string(cursor.row) + ", column " +
-           std::to_string(cursor.col);
-}
-
 // Each case changes one condition from the plain start: no arguments, a
 // minimal environment, standard input empty, standard output a pipe, SIGPIPE
 // at its default action. (An interactive terminal is standard input and
@@ -628,18 +584,32 @@ const Case cases[] = {
     {.name = "StdoutClosed", .out = Out::Closed},
     {.name = "StdoutReaderGoneSigpipeDefault", .out = Out::ReaderGone},
     {.name = "StdoutReaderGoneSigpipeIgnored", .out = Out::ReaderGone, .sigpipe = Sigpipe::Ignored},
+    // A write that the system reports lost only when the file is closed.
+    {.name = "StdoutCloseFails", .close = Close::FailsWithEio},
 };
+
+// The cases that the faulty build (--faulty) runs: one where it writes the
+// wrong bytes, one where it hides a failed write.
+std::vector<Case> FaultyBuildCases()
+{
+    std::vector<Case> picked;
+    for (const Case &c : cases) {
+        const std::string_view name = c.name;
+        if (name == "NoArguments" || name == "StdoutDevFull") {
+            picked.push_back(c);
+        }
+    }
+    return picked;
+}
 
 void PrintTo(const Case &c, std::ostream *os)
 {
     *os << c.name;
 }
 
-class Program : public testing::TestWithParam<Case> {};
-
-TEST_P(Program, BehavesAsDocumented)
+// Runs one case against this executable and checks how it ended.
+void Check(const Case &c, const std::string &program)
 {
-    const Case &c = GetParam();
     const auto skip = target.skips.find(c.name);
     if (skip != target.skips.end()) {
         GTEST_SKIP() << skip->second;
@@ -647,9 +617,12 @@ TEST_P(Program, BehavesAsDocumented)
     if (c.env_kind == Env::Loader && target.preload.empty()) {
         GTEST_SKIP() << "no --preload library given";
     }
+    if (c.close == Close::FailsWithEio && target.strace.empty()) {
+        GTEST_SKIP() << "no --strace given";
+    }
 
     Outcome run;
-    ASSERT_NO_FATAL_FAILURE(Launch(c, run));
+    ASSERT_NO_FATAL_FAILURE(Launch(c, program, run));
     ASSERT_TRUE(run.ended) << "the program did not end";
     // An emulator that fails to start the program fails in its own words, on
     // the same standard error: a failed case shows all of it, whole.
@@ -659,25 +632,91 @@ TEST_P(Program, BehavesAsDocumented)
     const Expected expected = ExpectedFor(c);
     EXPECT_EQ(Describe(run.status), expected.status);
     if (expected.any_cause) {
-        EXPECT_TRUE(IsWriteErrorLine(run.err))
+        EXPECT_TRUE(IsWriteErrorLine(run.err, LineEnd()))
             << "standard error: " << Visible(run.err) << "\nexpected "
             << Visible(write_error_prefix) << ", a cause of one line and " << Visible(LineEnd());
     } else {
         EXPECT_EQ(Visible(run.err), Visible(expected.err));
     }
-    const std::string output = expected.status == delivered.status ? "6" : "";
     if (c.out == Out::Terminal && target.windows) {
         // A Windows console program on a terminal under Wine writes through
         // Wine's console, which adds control sequences of its own (it hides
         // the cursor while it writes): the screen is what must match.
-        EXPECT_EQ(Screen(run.out), Screen(output)) << "bytes: " << Visible(run.out);
+        EXPECT_EQ(Screen(run.out), Screen(expected.out)) << "bytes: " << Visible(run.out);
     } else if (OutputIsVisible(c.out)) {
-        EXPECT_EQ(Visible(run.out), Visible(output));
+        EXPECT_EQ(Visible(run.out), Visible(expected.out));
     }
+}
+
+class Program : public testing::TestWithParam<Case> {};
+
+TEST_P(Program, BehavesAsDocumented)
+{
+    Check(GetParam(), target.program);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Program, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<Case> &info) { return info.param.name; });
+
+// The same check against the faulty build: these cases must fail.
+class FaultyBuild : public testing::TestWithParam<Case> {};
+
+TEST_P(FaultyBuild, BehavesAsDocumented)
+{
+    if (target.faulty.empty()) {
+        GTEST_SKIP() << "no --faulty build given";
+    }
+    Check(GetParam(), target.faulty);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faulty, FaultyBuild, testing::ValuesIn(FaultyBuildCases()),
+                         [](const testing::TestParamInfo<Case> &info) { return info.param.name; });
+
+// With --faulty: faulty_build_caught when every FaultyBuild case that ran
+// failed, at least one ran, and nothing else failed; 1 when anything else
+// failed or a FaultyBuild case did not fail. Without: GoogleTest's status.
+// (A shard of the table may hold no FaultyBuild case: then GoogleTest's.)
+int ExitStatus(int gtest_status)
+{
+    if (target.faulty.empty()) {
+        return gtest_status;
+    }
+    const testing::UnitTest &unit = *testing::UnitTest::GetInstance();
+    int faulty_ran = 0;
+    int faulty_failed = 0;
+    bool others_passed = !unit.ad_hoc_test_result().Failed();
+    for (int i = 0; i < unit.total_test_suite_count(); ++i) {
+        const testing::TestSuite &suite = *unit.GetTestSuite(i);
+        const bool faulty = std::string_view(suite.name()) == "Faulty/FaultyBuild";
+        for (int j = 0; j < suite.total_test_count(); ++j) {
+            const testing::TestInfo &test = *suite.GetTestInfo(j);
+            if (!test.should_run()) {
+                continue;
+            }
+            if (faulty) {
+                ++faulty_ran;
+                faulty_failed += test.result()->Failed() ? 1 : 0;
+            } else if (test.result()->Failed()) {
+                others_passed = false;
+            }
+        }
+    }
+    if (faulty_ran == 0) {
+        return gtest_status;
+    }
+    if (others_passed && faulty_failed == faulty_ran) {
+        std::printf("case_table: the faulty build failed its %d case(s), as it must, and every "
+                    "other case passed: exit status %d\n",
+                    faulty_ran, faulty_build_caught);
+        return faulty_build_caught;
+    }
+    if (faulty_failed < faulty_ran) {
+        std::printf("case_table: the faulty build passed %d of its %d case(s): the table "
+                    "cannot tell it from the program\n",
+                    faulty_ran - faulty_failed, faulty_ran);
+    }
+    return 1;
+}
 
 } // namespace
 
@@ -688,6 +727,12 @@ int main(int argc, char **argv)
         const std::string arg = argv[i];
         if (arg == "--program" && i + 1 < argc) {
             target.program = argv[++i];
+        } else if (arg == "--faulty" && i + 1 < argc) {
+            target.faulty = argv[++i];
+        } else if (arg == "--strace" && i + 1 < argc) {
+            target.strace = argv[++i];
+        } else if (arg == "--eio-words" && i + 1 < argc) {
+            target.eio_words = argv[++i];
         } else if (arg == "--windows") {
             target.windows = true;
         } else if (arg == "--preload" && i + 1 < argc) {
@@ -715,5 +760,5 @@ int main(int argc, char **argv)
         std::perror("case_table: signal");
         return 2;
     }
-    return RUN_ALL_TESTS();
+    return ExitStatus(RUN_ALL_TESTS());
 }

@@ -1,0 +1,28 @@
+# shellcheck shell=bash
+# Sourced by the scripts that go over the builds (packaging/dist.sh, the test
+# command and its checks): CMakePresets.json is the one place that names the
+# builds, and these functions read it. Each configure preset builds in
+# build/<preset> (its binaryDir).
+
+# presets KIND: the names of the presets of one kind (configure, build, test,
+# package or workflow), in the order of CMakePresets.json. Run from the
+# project's top folder.
+presets() {
+  local listed
+  listed=$(cmake --list-presets="$1") || return
+  sed -n 's/^  "\([^"]*\)".*/\1/p' <<<"$listed"
+}
+
+# archive DIR: the path of the release archive that cpack makes in the build
+# folder DIR, named as cpack names it (from DIR/CPackConfig.cmake).
+archive() {
+  local config=$1/CPackConfig.cmake name kind
+  [[ -f $config ]] || { echo "no $config: configure $1 first" >&2; return 1; }
+  name=$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' "$config")
+  kind=$(sed -n 's/^set(CPACK_GENERATOR "\(.*\)")$/\1/p' "$config")
+  case $kind in
+    TGZ) echo "$1/$name.tar.gz" ;;
+    ZIP) echo "$1/$name.zip" ;;
+    *) echo "$config: a $kind package, expected TGZ or ZIP" >&2; return 1 ;;
+  esac
+}

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Opens every release file in build/dist/ and checks it against the build that
+# made it (packaging/dist.sh collects them): build/dist/ holds the archive of
+# every package preset and SHA256SUMS, nothing else, and SHA256SUMS matches;
+# each archive unpacks to one folder named like it, holding the executable,
+# README.txt and LICENSE, nothing else; the executable's mode is rwxr-xr-x in
+# a tar.gz; the texts end their lines with CR LF in a zip and with LF alone
+# in a tar.gz; and the executable is byte for byte the one that the case
+# table passed on, as the test tested_executable recorded it in
+# build/<preset>/tested-executable.sha256.
+#
+# usage: tests/check-release-files.sh     (after packaging/dist.sh)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+# shellcheck source-path=SCRIPTDIR/..
+source packaging/presets.sh
+
+dist=build/dist
+if [[ ! -f $dist/SHA256SUMS ]]; then
+  echo "check-release-files.sh: no $dist/SHA256SUMS: run packaging/dist.sh first" >&2
+  exit 1
+fi
+work=$(mktemp -d "${TMPDIR:-/tmp}/release-files.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+fail() {
+  echo "FAIL $*"
+  failures=$((failures + 1))
+}
+
+# line_ends FILE crlf|lf: whether every line of FILE, the last included, ends
+# so.
+line_ends() {
+  [[ -s $1 && $(tail -c 1 "$1" | od -An -tx1) == " 0a" ]] || return 1
+  if [[ $2 == crlf ]]; then
+    # A line without its CR: one that is empty or ends in another byte.
+    if LC_ALL=C grep -q $'[^\r]$\|^$' "$1"; then return 1; fi
+  elif LC_ALL=C grep -q $'\r' "$1"; then
+    return 1
+  fi
+}
+
+wanted=(SHA256SUMS)
+mapfile -t packaged < <(presets package)
+for preset in "${packaged[@]}"; do
+  made=$(archive "build/$preset") || { fail "build/$preset: no archive to check"; continue; }
+  file=${made##*/}
+  wanted+=("$file")
+  shipped=$dist/$file
+  if [[ ! -f $shipped ]]; then
+    fail "$shipped: missing (the $preset preset's archive)"
+    continue
+  fi
+  unpacked=$work/$preset
+  mkdir "$unpacked"
+  case $file in
+    *.tar.gz)
+      folder=${file%.tar.gz} executable=test texts=lf
+      tar -xzf "$shipped" -C "$unpacked"
+      mode=$(tar -tvzf "$shipped" "$folder/$executable" | cut -d' ' -f1)
+      [[ $mode == -rwxr-xr-x ]] || fail "$shipped: $folder/$executable has mode $mode, expected -rwxr-xr-x"
+      ;;
+    *.zip)
+      folder=${file%.zip} executable=test.exe texts=crlf
+      (cd "$unpacked" && cmake -E tar xf "$OLDPWD/$shipped")
+      ;;
+  esac
+  listed=$(cd "$unpacked" && find . -mindepth 1 | LC_ALL=C sort | paste -sd ' ')
+  expected=$(printf './%s\n' "$folder" "$folder/LICENSE" "$folder/README.txt" "$folder/$executable" |
+    LC_ALL=C sort | paste -sd ' ')
+  [[ $listed == "$expected" ]] || fail "$shipped holds $listed; expected $expected"
+  for text in README.txt LICENSE; do
+    [[ ! -f $unpacked/$folder/$text ]] || line_ends "$unpacked/$folder/$text" "$texts" ||
+      fail "$shipped: $folder/$text does not end every line with ${texts^^}"
+  done
+  [[ -f $unpacked/$folder/$executable ]] || continue
+  inside=$(sha256sum <"$unpacked/$folder/$executable" | cut -d' ' -f1)
+  record=build/$preset/tested-executable.sha256
+  if [[ ! -f $record ]]; then
+    fail "$shipped: its $executable (SHA-256 $inside) was never passed by the case table:" \
+      "no $record (run the tests of build/$preset)"
+  elif [[ $(<"$record") != "$inside" ]]; then
+    fail "$shipped: its $executable has SHA-256 $inside, but the case table passed on" \
+      "$(<"$record") (build/$preset)"
+  else
+    echo "ok   $shipped: $folder/ with $executable, README.txt, LICENSE; $executable is the" \
+      "tested one, SHA-256 $inside"
+  fi
+done
+
+present=$(find "$dist" -mindepth 1 -printf '%P\n' | LC_ALL=C sort | paste -sd ' ')
+expected=$(printf '%s\n' "${wanted[@]}" | LC_ALL=C sort | paste -sd ' ')
+[[ $present == "$expected" ]] || fail "$dist holds $present; expected $expected"
+listed=$(cut -d' ' -f3- "$dist/SHA256SUMS" | LC_ALL=C sort | paste -sd ' ')
+expected=$(printf '%s\n' "${wanted[@]:1}" | LC_ALL=C sort | paste -sd ' ')
+[[ $listed == "$expected" ]] || fail "$dist/SHA256SUMS lists $listed; expected $expected"
+(cd "$dist" && sha256sum --quiet --strict -c SHA256SUMS) || fail "$dist/SHA256SUMS does not match the files"
+exit $((failures > 0))
