@@ -13,11 +13,12 @@ if ! [[ ${1:-} =~ ^[0-9]+$ && ${2:-} == -- && $# -ge 3 ]]; then
 fi
 expected=$1
 shift 2
+command="${*:1:2}"
 "$@"
 status=$?
 if ((status == expected)); then
-  echo "expect-status.sh: $1 ended with exit status $status, as it must"
+  echo "expect-status.sh: $command … ended with exit status $status, as it must"
   exit 0
 fi
-echo "expect-status.sh: $1 ended with exit status $status; expected $expected" >&2
+echo "expect-status.sh: $command … ended with exit status $status; expected $expected" >&2
 exit 1
