@@ -33,7 +33,10 @@ all=(
   wine64                                           # running 64-bit Windows code
   wine32:i386                                      # running 32-bit Windows code
   qemu-system-x86 xz-utils zstd                    # a guest for 32-bit code, where the kernel runs none
-  g++-multilib qemu-user                           # 32-bit x86 Linux, and running it
+  g++-i686-linux-gnu musl-dev:i386                 # 32-bit x86 Linux
+  g++-aarch64-linux-gnu musl-dev:arm64             # 64-bit ARM Linux
+  g++-arm-linux-gnueabihf musl-dev:armhf           # 32-bit ARM Linux (ARMv7, hard-float)
+  qemu-user                                        # running them
   hyperfine busybox time                           # the start-up benchmark
 )
 
@@ -60,7 +63,7 @@ architectures=()
 for package in "${wanted[@]}"; do
   if [[ $package == *:* ]]; then
     architecture=${package#*:}
-    if [[ $architecture != "$(dpkg --print-architecture)" ]] &&
+    if [[ $architecture != "$(dpkg --print-architecture)" && " ${architectures[*]} " != *" $architecture "* ]] &&
       ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then
       architectures+=("$architecture")
     fi
