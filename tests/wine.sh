@@ -5,10 +5,11 @@
 #
 # usage: wine.sh win32|win64 prefix TAR [-- RUNNER...]
 #          makes TAR unless TAR.stamp says it is current (the Wine package's
-#          version and this script). The check runs here; only the making
-#          runs through RUNNER, if given (for win32: tests/guest/i386.sh with
-#          TAR's folder as --writable, as the making needs 32-bit code), as
-#          this script's own mode make-prefix.
+#          version and this script), holding TAR.lock meanwhile. The check
+#          runs here; only the making runs through RUNNER, if given (for
+#          win32: tests/guest/i386.sh with TAR's folder as --writable, as
+#          the making needs 32-bit code), as this script's own mode
+#          make-prefix.
 #        wine.sh win32|win64 run TAR --prefix DIR -- COMMAND [ARG]...
 #          unpacks TAR into DIR, starts its wineserver, runs COMMAND with
 #          the Wine command appended as its last arguments (the case table
@@ -31,6 +32,8 @@ fail() { # fail STATUS MESSAGE
   exit "$1"
 }
 (($# >= 3)) || fail 2 "$usage"
+# shellcheck source-path=SCRIPTDIR source=lock-and-stamp.sh
+source "$(dirname "$0")/lock-and-stamp.sh"
 arch=$1 mode=$2 tar=$3
 shift 3
 case $arch in
@@ -64,16 +67,18 @@ wine.sh $(sha256sum "$0" | cut -d' ' -f1)"
 
 case $mode in
   prefix)
-    if [[ -f $tar && -f $tar.stamp && $(<"$tar.stamp") == "$stamp" ]]; then
+    hold "$tar.lock"
+    if [[ -f $tar ]] && is_current "$tar.stamp" "$stamp"; then
       echo "wine.sh: $tar is up to date ($package)" >&2
       exit 0
     fi
     if (($#)); then
       [[ $1 == -- && $# -ge 2 ]] || fail 2 "$usage"
       shift
-      exec "$@" bash "$0" "$arch" make-prefix "$tar"
+      "$@" bash "$0" "$arch" make-prefix "$tar"
+    else
+      bash "$0" "$arch" make-prefix "$tar"
     fi
-    exec bash "$0" "$arch" make-prefix "$tar"
     ;;
   make-prefix)
     (($# == 0)) || fail 2 "$usage"
@@ -102,7 +107,7 @@ case $mode in
     rm -f "$tar.stamp"
     tar -C "$work" -cf "$tar.tmp" prefix
     mv -f "$tar.tmp" "$tar"
-    printf '%s\n' "$stamp" >"$tar.stamp"
+    mark_current "$tar.stamp" "$stamp"
     echo "wine.sh: made $tar ($package, $(du -h "$tar" | cut -f1))" >&2
     ;;
   run)
@@ -113,11 +118,7 @@ case $mode in
     # A run holds DIR.lock while it lives: a second run on the same DIR
     # waits. A DIR found then was left by a run that was killed, marked as
     # ours; its wineserver may still be waiting out its 30 s.
-    exec 7>"$prefix.lock"
-    if ! flock -n 7; then
-      echo "wine.sh: waiting for the run that uses $prefix" >&2
-      flock 7
-    fi
+    hold "$prefix.lock"
     if [[ -f $prefix/.wine.sh ]]; then
       stop_wineserver "$prefix"
       rm -rf "$prefix"

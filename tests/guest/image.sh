@@ -16,6 +16,8 @@ if (($# != 1)); then
   exit 2
 fi
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source-path=SCRIPTDIR source=../lock-and-stamp.sh
+source "$here/../lock-and-stamp.sh"
 mkdir -p "$1"
 dir=$(cd "$1" && pwd)
 # In the order they depend on each other; init loads them so.
@@ -23,8 +25,7 @@ modules=(virtio_ring virtio virtio_pci_modern_dev virtio_pci_legacy_dev virtio_p
   9pnet 9pnet_virtio netfs fscache 9p overlay)
 
 # Only one maker at a time per DIR; the others wait and then find it current.
-exec 9>"$dir/.lock"
-flock 9
+hold "$dir/.lock"
 
 scripts=$(sha256sum "$here/image.sh" "$here/init" | sed "s| .*/| |")
 # The versions apt names change only with its package lists: while none of
@@ -66,7 +67,7 @@ stamp="$kpkg $kver
 busybox-static $bver
 $scripts"
 
-if [[ -f $dir/kernel && -f $dir/initramfs && -f $dir/stamp && $(<"$dir/stamp") == "$stamp" ]]; then
+if [[ -f $dir/kernel && -f $dir/initramfs ]] && is_current "$dir/stamp" "$stamp"; then
   echo "image.sh: $dir is up to date ($kpkg $kver, busybox-static $bver)"
   # Checked against apt's lists as they are now.
   touch "$dir/stamp"
@@ -139,7 +140,7 @@ done
 
 mv "$kernel" "$dir/kernel"
 mv "$work/initramfs" "$dir/initramfs"
-printf '%s\n' "$stamp" >"$dir/stamp"
+mark_current "$dir/stamp" "$stamp"
 if [[ $kernel == "$vmlinuz" ]]; then
   echo "image.sh: made $dir (compressed kernel: found no bootable ELF inside it)"
 else

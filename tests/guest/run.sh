@@ -44,6 +44,8 @@ while (($#)); do
   esac
 done
 (($#)) || fail "no command given ($usage)"
+# shellcheck source-path=SCRIPTDIR source=../lock-and-stamp.sh
+source "$(dirname "$0")/../lock-and-stamp.sh"
 qemu=$(command -v qemu-system-x86_64) || fail "qemu-system-x86_64 not found (Debian package qemu-system-x86)"
 bash "$(dirname "$0")/image.sh" "$image" || fail "cannot make the guest image in $image"
 image=$(cd "$image" && pwd)
@@ -53,23 +55,17 @@ image=$(cd "$image" && pwd)
 # its folder. Runs take turns at clearing and starting (runs.lock), so none
 # clears a folder that another has made but not yet locked.
 mkdir -p "$image/runs"
-exec 7>"$image/runs.lock"
-flock 7
+hold "$image/runs.lock"
 for old in "$image"/runs/*.lock; do
-  [[ -e $old ]] || continue
-  exec 8<"$old"
-  if flock -n 8; then
+  if [[ -e $old ]] && left_by_killed_run "$old"; then
     rm -rf "${old%.lock}" "$old"
   fi
-  exec 8<&-
 done
 lock=$(mktemp "$image/runs/XXXXXX.lock")
-exec 9>"$lock"
-flock 9
+hold "$lock"
 io=${lock%.lock}
 mkdir "$io"
-flock -u 7
-exec 7>&-
+release "$image/runs.lock"
 qemu_pid=
 # shellcheck disable=SC2317 # called by the trap
 cleanup() {

@@ -1,0 +1,53 @@
+# shellcheck shell=bash
+# Sourced by the scripts that make things and keep them for later runs, or
+# give a run a folder of its own: tests/wine.sh (a Wine prefix, and the
+# folder a table runs it in), tests/guest/image.sh (the guest's boot files)
+# and tests/guest/run.sh (a guest run's folder). One way to hold a lock, one
+# way to tell a run that was killed, one way to stamp a made thing current.
+
+declare -gA held_locks=()
+
+# hold FILE: takes an exclusive lock on FILE (made if missing), held until
+# the script ends or release FILE; while another process holds it, says so
+# on standard error and waits.
+hold() {
+  local fd
+  exec {fd}>>"$1"
+  if ! flock -n "$fd"; then
+    echo "${0##*/}: waiting for the run that holds $1" >&2
+    flock "$fd"
+  fi
+  held_locks[$1]=$fd
+}
+
+# release FILE: gives up the lock that hold FILE took.
+release() {
+  local fd=${held_locks[$1]}
+  exec {fd}>&-
+  unset 'held_locks[$1]'
+}
+
+# left_by_killed_run FILE: whether FILE is a lock file that no process
+# holds: a run holds its lock for its whole life, so what the lock guards was
+# left by a run that was killed before it could clear up.
+left_by_killed_run() {
+  local fd free=1
+  exec {fd}<"$1" || return 1
+  flock -n "$fd" && free=0
+  exec {fd}<&-
+  return "$free"
+}
+
+# is_current STAMP TEXT: whether the stamp file STAMP says TEXT, that is,
+# whether the thing it stamps was made from what TEXT names (package
+# versions, checksums of the scripts that made it).
+is_current() {
+  [[ -f $1 && $(<"$1") == "$2" ]]
+}
+
+# mark_current STAMP TEXT: stamps what was just made as made from what TEXT
+# names. Remove STAMP before making the thing again, so that a making that
+# fails half-way leaves it unstamped.
+mark_current() {
+  printf '%s\n' "$2" >"$1.tmp" && mv -f "$1.tmp" "$1"
+}
