@@ -32,7 +32,8 @@ release() {
 # left by a run that was killed before it could clear up.
 left_by_killed_run() {
   local fd free=1
-  exec {fd}<"$1" || return 1
+  # A run that ends removes its lock file: one gone by now is no sign.
+  { exec {fd}<"$1"; } 2>/dev/null || return 1
   flock -n "$fd" && free=0
   exec {fd}<&-
   return "$free"
