@@ -72,13 +72,13 @@ case $mode in
       echo "wine.sh: $tar is up to date ($package)" >&2
       exit 0
     fi
+    # The lock stays held through exec, by the maker, until it has ended.
     if (($#)); then
       [[ $1 == -- && $# -ge 2 ]] || fail 2 "$usage"
       shift
-      "$@" bash "$0" "$arch" make-prefix "$tar"
-    else
-      bash "$0" "$arch" make-prefix "$tar"
+      exec "$@" bash "$0" "$arch" make-prefix "$tar"
     fi
+    exec bash "$0" "$arch" make-prefix "$tar"
     ;;
   make-prefix)
     (($# == 0)) || fail 2 "$usage"
