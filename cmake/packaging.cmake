@@ -1,5 +1,5 @@
 # The release archives, made by cpack: test.exe in a zip for each Windows
-# build, test in a tar.gz for the release build, each with a README for the
+# build, test in a tar.gz for each Linux one, each with a README for the
 # person who has just downloaded it and the license. They unpack to a folder
 # named like the archive: test-<version>-<system>.
 
@@ -7,7 +7,13 @@ if(WIN32)
   set(CPACK_SYSTEM_NAME ${windows_build})
   set(CPACK_GENERATOR ZIP)
 else()
-  set(CPACK_SYSTEM_NAME linux-${CMAKE_SYSTEM_PROCESSOR})
+  # The processor as uname -m names it, but 32-bit ARM with hard float as
+  # Debian names that architecture: armhf.
+  set(linux_architecture ${CMAKE_SYSTEM_PROCESSOR})
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "armv7l")
+    set(linux_architecture armhf)
+  endif()
+  set(CPACK_SYSTEM_NAME linux-${linux_architecture})
   set(CPACK_GENERATOR TGZ)
 endif()
 
@@ -30,16 +36,16 @@ function(write_archive_texts)
   else()
     set(template ${PROJECT_SOURCE_DIR}/packaging/README-linux.txt.in)
     set(newline_style UNIX)
-    set(TITLE "test ${PROJECT_VERSION} for Linux ${CMAKE_SYSTEM_PROCESSOR}")
+    set(TITLE "test ${PROJECT_VERSION} for Linux ${linux_architecture}")
     # What the archive's README says it runs on.
     set(machines_x86_64 "x86-64 (64-bit PC)")
     set(machines_i686 "32-bit x86 (i686, Pentium Pro or later) or x86-64")
     set(machines_aarch64 "64-bit ARM (AArch64: Raspberry Pi 3 or later with a 64-bit system, ARM servers and laptops)")
     set(machines_armhf "32-bit ARM with hardware floating point (ARMv7 or later, as Debian's armhf: Raspberry Pi 2 or later with a 32-bit system)")
-    if(NOT DEFINED machines_${CMAKE_SYSTEM_PROCESSOR})
-      message(FATAL_ERROR "packaging.cmake does not say what Linux ${CMAKE_SYSTEM_PROCESSOR} runs on")
+    if(NOT DEFINED machines_${linux_architecture})
+      message(FATAL_ERROR "packaging.cmake does not say what Linux ${linux_architecture} runs on")
     endif()
-    set(MACHINES "${machines_${CMAKE_SYSTEM_PROCESSOR}}")
+    set(MACHINES "${machines_${linux_architecture}}")
   endif()
   string(LENGTH "${TITLE}" title_length)
   string(REPEAT "=" ${title_length} UNDERLINE)

@@ -23,6 +23,9 @@ esac
 
 mapfile -t packaged < <(presets package)
 ((${#packaged[@]})) || { echo "dist.sh: CMakePresets.json has no package preset" >&2; exit 1; }
+# What an earlier run collected goes first, so that a run that fails leaves
+# nothing to check.
+rm -rf build/dist
 files=()
 for preset in "${packaged[@]}"; do
   if ((!collect_only)); then
@@ -33,7 +36,6 @@ for preset in "${packaged[@]}"; do
   files+=("$file")
 done
 
-rm -rf build/dist
 mkdir -p build/dist
 cp "${files[@]}" build/dist/
 mapfile -t names < <(printf '%s\n' "${files[@]##*/}" | LC_ALL=C sort)

@@ -68,6 +68,7 @@ check() {
     END {
       if (!started) { print "  the program never started"; exit 1 }
       if (writes != 1) { print "  " writes " writes to standard output, expected 1"; bad = 1 }
+      if (written && closes != 1) { print "  " closes " closes of standard output after the byte, expected 1"; bad = 1 }
       exit bad
     }' "$log"; then
     echo "FAIL $name; the whole trace:"

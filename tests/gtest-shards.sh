@@ -6,10 +6,10 @@
 # in a guest) and a core would stand idle.
 #
 # usage: gtest-shards.sh N -- COMMAND [ARG]...
-# Exit status: 0 when every shard ended with 0; else the shards' status when
-# every shard that did not end with 0 ended with the same one (so that a
-# status that means something, such as the case table's 3 for a faulty build
-# caught, comes through); else 1.
+# Exit status: the shards' own when every shard ended with the same one, 0
+# or another (so that a status that means something comes through, such as
+# the case table's 3 for a faulty build caught, which every shard must hand
+# back); else 1.
 set -euo pipefail
 
 if ! [[ ${1:-} =~ ^[1-9][0-9]*$ && ${2:-} == -- && $# -ge 3 ]]; then
@@ -29,15 +29,15 @@ for ((i = 0; i < shards; i++)); do
   GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$i "$@" >"$work/$i" 2>&1 &
   pids+=("$!")
 done
-status=0
+status=
 for i in "${!pids[@]}"; do
   shard=0
   wait "${pids[i]}" || shard=$?
   echo "=== shard $((i + 1)) of $shards: exit status $shard"
   cat "$work/$i"
-  if ((shard != 0 && status == 0)); then
+  if [[ -z $status ]]; then
     status=$shard
-  elif ((shard != 0 && shard != status)); then
+  elif ((shard != status)); then
     status=1
   fi
 done

@@ -2,8 +2,10 @@
 # Sourced by the scripts that make things and keep them for later runs, or
 # give a run a folder of its own: tests/wine.sh (a Wine prefix, and the
 # folder a table runs it in), tests/guest/image.sh (the guest's boot files)
-# and tests/guest/run.sh (a guest run's folder). One way to hold a lock, one
-# way to tell a run that was killed, one way to stamp a made thing current.
+# and tests/guest/run.sh (a guest run's folder). One way to hold a lock and
+# one way to stamp a made thing current, for all three; and, for run.sh,
+# whose runs each lock a folder of their own, a way to tell one left by a run
+# that was killed.
 
 declare -gA held_locks=()
 
@@ -31,12 +33,14 @@ release() {
 # holds: a run holds its lock for its whole life, so what the lock guards was
 # left by a run that was killed before it could clear up.
 left_by_killed_run() {
-  local fd free=1
+  local fd killed=no
   # A run that ends removes its lock file: one gone by now is no sign.
   { exec {fd}<"$1"; } 2>/dev/null || return 1
-  flock -n "$fd" && free=0
+  if flock -n "$fd"; then
+    killed=yes
+  fi
   exec {fd}<&-
-  return "$free"
+  [[ $killed == yes ]]
 }
 
 # is_current STAMP TEXT: whether the stamp file STAMP says TEXT, that is,

@@ -1,10 +1,11 @@
 # Records the SHA-256 of the executable that the case table has just passed
-# on (the test tested_executable runs only when cases passed), for
+# on (the test tested_executable runs only when cases passed, and the test
+# forget_tested removes the record before cases runs), for
 # tests/check-release-files.sh to compare with the executable in the archive.
 #
 # cmake -DEXECUTABLE=<program> -DRECORD=<file> -P record-tested.cmake
 
 cmake_minimum_required(VERSION 3.25)
-file(SHA256 ${EXECUTABLE} sha256)
-file(WRITE ${RECORD} "${sha256}\n")
+file(SHA256 "${EXECUTABLE}" sha256)
+file(WRITE "${RECORD}" "${sha256}\n")
 message(STATUS "the case table passed on ${EXECUTABLE}, SHA-256 ${sha256}")

@@ -41,7 +41,7 @@ step() {
 # takes longer than the other steps together, much of it on one core: it
 # runs beside them, and its output, kept in build/win32.log, is shown when
 # it has ended. A configuration's step is its workflow preset: configure,
-# build, test and, for release, win32 and win64, package.
+# build, test and, for the presets with a download, package.
 mkdir -p build
 cmake --workflow --preset win32 >build/win32.log 2>&1 &
 win32=$!

@@ -10,10 +10,11 @@
 //
 //   --program    the executable under test
 //   --faulty     a deliberately faulty build of the program, which must fail
-//                the few cases that are also run against it (FaultyBuild);
-//                the table then ends with exit status 3 when it did and every
-//                case of the program passed, so that whatever runs the table
-//                shows that it hands a failure back
+//                the few cases that are also run against it (FaultyBuild),
+//                in every shard of the table; the table then ends with exit
+//                status 3 when it did and every case of the program passed,
+//                so that whatever runs the table shows that it hands a
+//                failure back
 //   --windows    the program is a Windows executable: a pipe whose reader has
 //                gone is a write error there (Windows has no SIGPIPE), a
 //                command line holds at most 32767 characters, and what reaches
@@ -40,6 +41,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -109,6 +111,7 @@ struct Case {
     Env env_kind = Env::Listed;
     std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
     Close close = Close::Works;
+    bool faulty_build_too = false; // run against the faulty build as well
 };
 
 // How a run must end.
@@ -554,7 +557,7 @@ void Launch(const Case &c, const std::string &program, Outcome &run)
 // output at once.)
 const Case cases[] = {
     // Arguments: accepted, never read.
-    {.name = "NoArguments"},
+    {.name = "NoArguments", .faulty_build_too = true},
     {.name = "SeveralArguments", .args = {"one", "two", "three", "4", "five six"}},
     {.name = "WildcardPatterns", .args = {"*", "*.*", "?", "[a-z]*", "~/*", "%s", "%n"}},
     {.name = "OptionLikeWords", .args = {"--help", "-", "--", "-h", "--version", "/?"}},
@@ -580,7 +583,7 @@ const Case cases[] = {
     {.name = "StdoutFile", .out = Out::File},
     {.name = "StdoutTerminal", .in = In::Terminal, .out = Out::Terminal},
     {.name = "StdoutDevNull", .out = Out::DevNull},
-    {.name = "StdoutDevFull", .out = Out::DevFull},
+    {.name = "StdoutDevFull", .out = Out::DevFull, .faulty_build_too = true},
     {.name = "StdoutClosed", .out = Out::Closed},
     {.name = "StdoutReaderGoneSigpipeDefault", .out = Out::ReaderGone},
     {.name = "StdoutReaderGoneSigpipeIgnored", .out = Out::ReaderGone, .sigpipe = Sigpipe::Ignored},
@@ -588,24 +591,45 @@ const Case cases[] = {
     {.name = "StdoutCloseFails", .close = Close::FailsWithEio},
 };
 
-// The cases that the faulty build (--faulty) runs: one where it writes the
-// wrong bytes, one where it hides a failed write.
-std::vector<Case> FaultyBuildCases()
+// The cases marked to run against the faulty build (--faulty) as well: one
+// where it writes the wrong bytes, one where it hides a failed write.
+std::vector<Case> MarkedForFaultyBuild()
 {
-    std::vector<Case> picked;
+    std::vector<Case> marked;
     for (const Case &c : cases) {
-        const std::string_view name = c.name;
-        if (name == "NoArguments" || name == "StdoutDevFull") {
-            picked.push_back(c);
+        if (c.faulty_build_too) {
+            marked.push_back(c);
         }
     }
-    return picked;
+    return marked;
+}
+
+// The runs of the faulty build: the marked cases in turn, as many runs as the
+// table has shards (GTEST_TOTAL_SHARDS) and each case at least once.
+// GoogleTest deals consecutive tests to the shards in turn, so every shard
+// runs the faulty build and has a failure of its own to hand back.
+std::vector<Case> FaultyBuildRuns()
+{
+    const std::vector<Case> marked = MarkedForFaultyBuild();
+    const char *total = std::getenv("GTEST_TOTAL_SHARDS");
+    const std::size_t shards = total != nullptr ? std::strtoul(total, nullptr, 10) : 1;
+    std::vector<Case> runs;
+    for (std::size_t i = 0; i < std::max(shards, marked.size()); ++i) {
+        runs.push_back(marked[i % marked.size()]);
+    }
+    return runs;
 }
 
 void PrintTo(const Case &c, std::ostream *os)
 {
     *os << c.name;
 }
+
+// How many runs of the faulty build ended as it is written to: with status 0
+// and nothing on standard error. Only such a run's failed case shows that the
+// table tells the faulty build apart; one that Wine or an emulator failed to
+// start shows nothing.
+int faulty_runs_as_written = 0;
 
 // Runs one case against this executable and checks how it ended.
 void Check(const Case &c, const std::string &program)
@@ -624,6 +648,9 @@ void Check(const Case &c, const std::string &program)
     Outcome run;
     ASSERT_NO_FATAL_FAILURE(Launch(c, program, run));
     ASSERT_TRUE(run.ended) << "the program did not end";
+    if (program == target.faulty && Describe(run.status) == "exit status 0" && run.err.empty()) {
+        ++faulty_runs_as_written;
+    }
     // An emulator that fails to start the program fails in its own words, on
     // the same standard error: a failed case shows all of it, whole.
     SCOPED_TRACE("the run ended with " + Describe(run.status) +
@@ -669,16 +696,20 @@ TEST_P(FaultyBuild, BehavesAsDocumented)
     Check(GetParam(), target.faulty);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faulty, FaultyBuild, testing::ValuesIn(FaultyBuildCases()),
-                         [](const testing::TestParamInfo<Case> &info) { return info.param.name; });
+// A case's second run is NAME_2, its third NAME_3, ...
+INSTANTIATE_TEST_SUITE_P(Faulty, FaultyBuild, testing::ValuesIn(FaultyBuildRuns()),
+                         [](const testing::TestParamInfo<Case> &info) {
+                             const std::size_t round = info.index / MarkedForFaultyBuild().size();
+                             return std::string(info.param.name) +
+                                    (round > 0 ? "_" + std::to_string(round + 1) : "");
+                         });
 
-// With --faulty: faulty_build_caught when every FaultyBuild case that ran
-// failed, at least one ran, and nothing else failed; 1 when anything else
-// failed or a FaultyBuild case did not fail. Without: GoogleTest's status.
-// (A shard of the table may hold no FaultyBuild case: then GoogleTest's.)
+// With --faulty: faulty_build_caught when every FaultyBuild run failed its
+// case, ran as the faulty build is written to, and nothing else failed; 1
+// otherwise. Without --faulty, or only listing the tests: GoogleTest's status.
 int ExitStatus(int gtest_status)
 {
-    if (target.faulty.empty()) {
+    if (target.faulty.empty() || GTEST_FLAG_GET(list_tests)) {
         return gtest_status;
     }
     const testing::UnitTest &unit = *testing::UnitTest::GetInstance();
@@ -702,20 +733,28 @@ int ExitStatus(int gtest_status)
         }
     }
     if (faulty_ran == 0) {
-        return gtest_status;
+        std::printf("case_table: --faulty given, but no run of the faulty build\n");
+        return 1;
     }
-    if (others_passed && faulty_failed == faulty_ran) {
-        std::printf("case_table: the faulty build failed its %d case(s), as it must, and every "
-                    "other case passed: exit status %d\n",
-                    faulty_ran, faulty_build_caught);
-        return faulty_build_caught;
+    if (faulty_runs_as_written < faulty_ran) {
+        std::printf("case_table: %d of the faulty build's %d run(s) did not end as it is written "
+                    "to (status 0, nothing on standard error): it was not what ran\n",
+                    faulty_ran - faulty_runs_as_written, faulty_ran);
+        return 1;
     }
     if (faulty_failed < faulty_ran) {
-        std::printf("case_table: the faulty build passed %d of its %d case(s): the table "
-                    "cannot tell it from the program\n",
+        std::printf("case_table: the faulty build passed %d of its %d run(s): the table cannot "
+                    "tell it from the program\n",
                     faulty_ran - faulty_failed, faulty_ran);
+        return 1;
     }
-    return 1;
+    if (!others_passed) {
+        return 1;
+    }
+    std::printf("case_table: the faulty build failed its %d run(s), as it must, and every other "
+                "case passed: exit status %d\n",
+                faulty_ran, faulty_build_caught);
+    return faulty_build_caught;
 }
 
 } // namespace
