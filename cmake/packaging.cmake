@@ -19,7 +19,8 @@ endif()
 
 # The archive's README.txt: its first part, what the program does, is the
 # project's README.md section "## What it does", so that the behaviour table
-# is written in one place; the rest, how to run and check the program on
+# is written in one place, and what the archive runs on is its row of the
+# README's table of downloads; the rest, how to run and check the program on
 # that system, is packaging/README-<system>.txt.in. A Windows text file
 # ends its lines with CR LF, which every Notepad shows.
 function(write_archive_texts)
@@ -28,24 +29,13 @@ function(write_archive_texts)
     set(newline_style CRLF)
     if(windows_build STREQUAL "win32")
       set(TITLE "test ${PROJECT_VERSION} for 32-bit Windows")
-      set(WINDOWS_VERSIONS "Windows XP or later, 32-bit or 64-bit")
     else()
       set(TITLE "test ${PROJECT_VERSION} for 64-bit Windows")
-      set(WINDOWS_VERSIONS "64-bit Windows, Windows XP Professional x64 Edition or later")
     endif()
   else()
     set(template ${PROJECT_SOURCE_DIR}/packaging/README-linux.txt.in)
     set(newline_style UNIX)
     set(TITLE "test ${PROJECT_VERSION} for Linux ${linux_architecture}")
-    # What the archive's README says it runs on.
-    set(machines_x86_64 "x86-64 (64-bit PC)")
-    set(machines_i686 "32-bit x86 (i686, Pentium Pro or later) or x86-64")
-    set(machines_aarch64 "64-bit ARM (AArch64: Raspberry Pi 3 or later with a 64-bit system, ARM servers and laptops)")
-    set(machines_armhf "32-bit ARM with hardware floating point (ARMv7 or later, as Debian's armhf: Raspberry Pi 2 or later with a 32-bit system)")
-    if(NOT DEFINED machines_${linux_architecture})
-      message(FATAL_ERROR "packaging.cmake does not say what Linux ${linux_architecture} runs on")
-    endif()
-    set(MACHINES "${machines_${linux_architecture}}")
   endif()
   string(LENGTH "${TITLE}" title_length)
   string(REPEAT "=" ${title_length} UNDERLINE)
@@ -53,6 +43,11 @@ function(write_archive_texts)
   set(readme ${PROJECT_SOURCE_DIR}/README.md)
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${readme})
   file(READ ${readme} text)
+  set(row "\n\\| `test-<version>-${CPACK_SYSTEM_NAME}\\.[a-z.]+` \\| ([^|\n]+) \\|\n")
+  if(NOT text MATCHES "${row}")
+    message(FATAL_ERROR "README.md's table of downloads has no row for test-<version>-${CPACK_SYSTEM_NAME}")
+  endif()
+  string(STRIP "${CMAKE_MATCH_1}" RUNS_ON)
   if(NOT text MATCHES "\n## What it does\n+(.*)")
     message(FATAL_ERROR "README.md has no section \"## What it does\"")
   endif()
