@@ -19,7 +19,8 @@ mapfile -t calls < <(grep -Hn '^[[:space:]]*find_tool(' "${files[@]}")
 
 failures=0
 for call in "${calls[@]}"; do
-  where=${call%%:find_tool(*} where=${where%%:[[:space:]]*}
+  IFS=: read -r file line _ <<<"$call"
+  where=$file:$line
   read -r _ _ package _ <<<"${call#*find_tool(}"
   package=${package%)}
   if [[ -z $package ]]; then
