@@ -9,22 +9,24 @@
 //                     [--emulator COMMAND [ARGUMENT]...]
 //
 //   --program    the executable under test
-//   --faulty     a deliberately faulty build of the program, which must fail
-//                the few cases that are also run against it (FaultyBuild),
-//                in every shard of the table; the table then ends with exit
-//                status 3 when it did and every case of the program passed,
-//                so that whatever runs the table shows that it hands a
-//                failure back
+//   --faulty     a deliberately faulty build of the program, run through the
+//                cases marked for it after the program's own cases, in every
+//                shard of the table; it must fail each of them. The table
+//                then ends with exit status 3 when it did and every case of
+//                the program passed, so that whatever runs the table shows
+//                that it passes a failure on
 //   --windows    the program is a Windows executable: a pipe whose reader has
 //                gone is a write error there (Windows has no SIGPIPE), a
 //                command line holds at most 32767 characters, and what reaches
 //                a terminal is checked as the screen shows it (see Screen)
 //   --preload    a shared library that announces itself when loaded, for the
-//                cases that hand it to the dynamic loader
+//                case that hands it to the dynamic loader (LoaderVariables)
 //   --strace     strace, which runs the program for the case whose close of
-//                standard output fails (it injects EIO into close)
+//                standard output fails (StdoutCloseFails; it injects EIO
+//                into close)
 //   --eio-words  the program's C library's words for EIO (default: glibc's)
-//   --skip       skip a case on this target, with the reason
+//   --skip       skip a case on this target, with the reason; the two cases
+//                that need --preload or --strace must be given it or skipped
 //   --emulator   the rest of the command line is a command that the program is
 //                run through (qemu, wine, valgrind)
 
@@ -111,7 +113,10 @@ struct Case {
     Env env_kind = Env::Listed;
     std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
     Close close = Close::Works;
-    bool faulty_build_too = false; // run against the faulty build as well
+    // Run against the faulty build (--faulty) as well: marked are one case
+    // where it writes the wrong bytes, one where it hides a failed write and
+    // one where it hides a failed close.
+    bool faulty_build_too = false;
 };
 
 // How a run must end.
@@ -588,172 +593,145 @@ const Case cases[] = {
     {.name = "StdoutReaderGoneSigpipeDefault", .out = Out::ReaderGone},
     {.name = "StdoutReaderGoneSigpipeIgnored", .out = Out::ReaderGone, .sigpipe = Sigpipe::Ignored},
     // A write that the system reports lost only when the file is closed.
-    {.name = "StdoutCloseFails", .close = Close::FailsWithEio},
+    {.name = "StdoutCloseFails", .close = Close::FailsWithEio, .faulty_build_too = true},
 };
-
-// The cases marked to run against the faulty build (--faulty) as well: one
-// where it writes the wrong bytes, one where it hides a failed write.
-std::vector<Case> MarkedForFaultyBuild()
-{
-    std::vector<Case> marked;
-    for (const Case &c : cases) {
-        if (c.faulty_build_too) {
-            marked.push_back(c);
-        }
-    }
-    return marked;
-}
-
-// The runs of the faulty build: the marked cases in turn, as many runs as the
-// table has shards (GTEST_TOTAL_SHARDS) and each case at least once.
-// GoogleTest deals consecutive tests to the shards in turn, so every shard
-// runs the faulty build and has a failure of its own to hand back.
-std::vector<Case> FaultyBuildRuns()
-{
-    const std::vector<Case> marked = MarkedForFaultyBuild();
-    const char *total = std::getenv("GTEST_TOTAL_SHARDS");
-    const std::size_t shards = total != nullptr ? std::strtoul(total, nullptr, 10) : 1;
-    std::vector<Case> runs;
-    for (std::size_t i = 0; i < std::max(shards, marked.size()); ++i) {
-        runs.push_back(marked[i % marked.size()]);
-    }
-    return runs;
-}
 
 void PrintTo(const Case &c, std::ostream *os)
 {
     *os << c.name;
 }
 
-// How many runs of the faulty build ended as it is written to: with status 0
-// and nothing on standard error. Only such a run's failed case shows that the
-// table tells the faulty build apart; one that Wine or an emulator failed to
-// start shows nothing.
-int faulty_runs_as_written = 0;
-
-// Runs one case against this executable and checks how it ended.
-void Check(const Case &c, const std::string &program)
+// How a run differs from how the case says it must end: one line for each
+// difference, none when it ended as expected.
+std::vector<std::string> Differences(const Case &c, const Outcome &run)
 {
-    const auto skip = target.skips.find(c.name);
-    if (skip != target.skips.end()) {
-        GTEST_SKIP() << skip->second;
-    }
-    if (c.env_kind == Env::Loader && target.preload.empty()) {
-        GTEST_SKIP() << "no --preload library given";
-    }
-    if (c.close == Close::FailsWithEio && target.strace.empty()) {
-        GTEST_SKIP() << "no --strace given";
-    }
-
-    Outcome run;
-    ASSERT_NO_FATAL_FAILURE(Launch(c, program, run));
-    ASSERT_TRUE(run.ended) << "the program did not end";
-    if (program == target.faulty && Describe(run.status) == "exit status 0" && run.err.empty()) {
-        ++faulty_runs_as_written;
-    }
-    // An emulator that fails to start the program fails in its own words, on
-    // the same standard error: a failed case shows all of it, whole.
-    SCOPED_TRACE("the run ended with " + Describe(run.status) +
-                 "; all of standard error: " + Visible(run.err));
-
+    std::vector<std::string> differences;
+    const auto differ = [&](const char *what, const std::string &got, const std::string &wanted) {
+        if (got != wanted) {
+            differences.push_back(std::string(what) + ": " + got + ", expected " + wanted);
+        }
+    };
     const Expected expected = ExpectedFor(c);
-    EXPECT_EQ(Describe(run.status), expected.status);
+    differ("how it ended", Describe(run.status), expected.status);
     if (expected.any_cause) {
-        EXPECT_TRUE(IsWriteErrorLine(run.err, LineEnd()))
-            << "standard error: " << Visible(run.err) << "\nexpected "
-            << Visible(write_error_prefix) << ", a cause of one line and " << Visible(LineEnd());
+        if (!IsWriteErrorLine(run.err, LineEnd())) {
+            differences.push_back("standard error: " + Visible(run.err) + ", expected " +
+                                  Visible(write_error_prefix) + ", a cause of one line and " +
+                                  Visible(LineEnd()));
+        }
     } else {
-        EXPECT_EQ(Visible(run.err), Visible(expected.err));
+        differ("standard error", Visible(run.err), Visible(expected.err));
     }
     if (c.out == Out::Terminal && target.windows) {
         // A Windows console program on a terminal under Wine writes through
         // Wine's console, which adds control sequences of its own (it hides
         // the cursor while it writes): the screen is what must match.
-        EXPECT_EQ(Screen(run.out), Screen(expected.out)) << "bytes: " << Visible(run.out);
+        differ("the terminal's screen", Screen(run.out) + " (bytes " + Visible(run.out) + ")",
+               Screen(expected.out));
     } else if (OutputIsVisible(c.out)) {
-        EXPECT_EQ(Visible(run.out), Visible(expected.out));
+        differ("standard output", Visible(run.out), Visible(expected.out));
     }
+    return differences;
 }
 
 class Program : public testing::TestWithParam<Case> {};
 
 TEST_P(Program, BehavesAsDocumented)
 {
-    Check(GetParam(), target.program);
+    const Case &c = GetParam();
+    const auto skip = target.skips.find(c.name);
+    if (skip != target.skips.end()) {
+        GTEST_SKIP() << skip->second;
+    }
+    Outcome run;
+    ASSERT_NO_FATAL_FAILURE(Launch(c, target.program, run));
+    ASSERT_TRUE(run.ended) << "the program did not end";
+    // An emulator that fails to start the program fails in its own words, on
+    // the same standard error: a failed case shows all of it, whole.
+    SCOPED_TRACE("the run ended with " + Describe(run.status) +
+                 "; all of standard error: " + Visible(run.err));
+    for (const std::string &difference : Differences(c, run)) {
+        ADD_FAILURE() << difference;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Program, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<Case> &info) { return info.param.name; });
 
-// The same check against the faulty build: these cases must fail.
-class FaultyBuild : public testing::TestWithParam<Case> {};
-
-TEST_P(FaultyBuild, BehavesAsDocumented)
+// Runs the faulty build (--faulty) through each case marked for it that this
+// target does not skip, and returns whether the table told every run apart
+// from the program: the run ended as the faulty build does (status 0, nothing
+// on standard error), so that it was the faulty build that ran and not an
+// emulator failing to start it, and it differed from what the case expects.
+bool FaultyBuildCaught()
 {
-    if (target.faulty.empty()) {
-        GTEST_SKIP() << "no --faulty build given";
+    int runs = 0;
+    bool caught = true;
+    for (const Case &c : cases) {
+        if (!c.faulty_build_too || target.skips.count(c.name) != 0) {
+            continue;
+        }
+        ++runs;
+        Outcome run;
+        Launch(c, target.faulty, run);
+        if (testing::Test::HasFailure() || !run.ended) {
+            std::printf("case_table: faulty build, %s: the run failed (above)\n", c.name);
+            return false;
+        }
+        if (Describe(run.status) != "exit status 0" || !run.err.empty()) {
+            std::printf("case_table: faulty build, %s: ended with %s and standard error %s, "
+                        "not as the faulty build ends (exit status 0, nothing): it was not "
+                        "what ran\n",
+                        c.name, Describe(run.status).c_str(), Visible(run.err).c_str());
+            caught = false;
+            continue;
+        }
+        const std::vector<std::string> differences = Differences(c, run);
+        if (differences.empty()) {
+            std::printf("case_table: faulty build, %s: passed: the table cannot tell it from "
+                        "the program\n",
+                        c.name);
+            caught = false;
+            continue;
+        }
+        std::string listed;
+        for (const std::string &difference : differences) {
+            listed += (listed.empty() ? "" : "; ") + difference;
+        }
+        std::printf("case_table: faulty build, %s: failed, as it must (%s)\n", c.name,
+                    listed.c_str());
     }
-    Check(GetParam(), target.faulty);
+    if (runs == 0) {
+        std::printf("case_table: every case marked for the faulty build is skipped\n");
+        return false;
+    }
+    return caught;
 }
 
-// A case's second run is NAME_2, its third NAME_3, ...
-INSTANTIATE_TEST_SUITE_P(Faulty, FaultyBuild, testing::ValuesIn(FaultyBuildRuns()),
-                         [](const testing::TestParamInfo<Case> &info) {
-                             const std::size_t round = info.index / MarkedForFaultyBuild().size();
-                             return std::string(info.param.name) +
-                                    (round > 0 ? "_" + std::to_string(round + 1) : "");
-                         });
-
-// With --faulty: faulty_build_caught when every FaultyBuild run failed its
-// case, ran as the faulty build is written to, and nothing else failed; 1
-// otherwise. Without --faulty, or only listing the tests: GoogleTest's status.
+// After the program's cases: 1 when none of them ran (a filter that matches
+// none, say) or one failed. Otherwise GoogleTest's status without --faulty,
+// and with it faulty_build_caught when the faulty build failed the cases
+// marked for it, else 1.
 int ExitStatus(int gtest_status)
 {
-    if (target.faulty.empty() || GTEST_FLAG_GET(list_tests)) {
+    if (GTEST_FLAG_GET(list_tests)) {
         return gtest_status;
     }
     const testing::UnitTest &unit = *testing::UnitTest::GetInstance();
-    int faulty_ran = 0;
-    int faulty_failed = 0;
-    bool others_passed = !unit.ad_hoc_test_result().Failed();
-    for (int i = 0; i < unit.total_test_suite_count(); ++i) {
-        const testing::TestSuite &suite = *unit.GetTestSuite(i);
-        const bool faulty = std::string_view(suite.name()) == "Faulty/FaultyBuild";
-        for (int j = 0; j < suite.total_test_count(); ++j) {
-            const testing::TestInfo &test = *suite.GetTestInfo(j);
-            if (!test.should_run()) {
-                continue;
-            }
-            if (faulty) {
-                ++faulty_ran;
-                faulty_failed += test.result()->Failed() ? 1 : 0;
-            } else if (test.result()->Failed()) {
-                others_passed = false;
-            }
-        }
-    }
-    if (faulty_ran == 0) {
-        std::printf("case_table: --faulty given, but no run of the faulty build\n");
+    if (unit.successful_test_count() + unit.failed_test_count() == 0) {
+        std::printf("case_table: none of the program's cases ran\n");
         return 1;
     }
-    if (faulty_runs_as_written < faulty_ran) {
-        std::printf("case_table: %d of the faulty build's %d run(s) did not end as it is written "
-                    "to (status 0, nothing on standard error): it was not what ran\n",
-                    faulty_ran - faulty_runs_as_written, faulty_ran);
+    if (target.faulty.empty()) {
+        return gtest_status;
+    }
+    const bool caught = FaultyBuildCaught();
+    if (gtest_status != 0 || !caught) {
         return 1;
     }
-    if (faulty_failed < faulty_ran) {
-        std::printf("case_table: the faulty build passed %d of its %d run(s): the table cannot "
-                    "tell it from the program\n",
-                    faulty_ran - faulty_failed, faulty_ran);
-        return 1;
-    }
-    if (!others_passed) {
-        return 1;
-    }
-    std::printf("case_table: the faulty build failed its %d run(s), as it must, and every other "
-                "case passed: exit status %d\n",
-                faulty_ran, faulty_build_caught);
+    std::printf("case_table: the faulty build failed its cases, as it must, and every case of "
+                "the program passed: exit status %d\n",
+                faulty_build_caught);
     return faulty_build_caught;
 }
 
@@ -791,6 +769,23 @@ int main(int argc, char **argv)
     if (target.program.empty()) {
         std::fprintf(stderr, "case_table: --program PATH is required\n");
         return 2;
+    }
+    // A case that needs a tool runs unless it is skipped by name: a build
+    // that forgot to pass the tool must not lose the case unseen.
+    const struct {
+        const char *name;
+        const char *option;
+        const std::string &value;
+    } needs[] = {
+        {"LoaderVariables", "--preload LIBRARY", target.preload},
+        {"StdoutCloseFails", "--strace PATH", target.strace},
+    };
+    for (const auto &need : needs) {
+        if (need.value.empty() && target.skips.count(need.name) == 0) {
+            std::fprintf(stderr, "case_table: the case %s needs %s, or --skip %s=REASON\n",
+                         need.name, need.option, need.name);
+            return 2;
+        }
     }
     // A write to a pipe whose reader has gone must fail here, not end the
     // case table; the children get the default action back where a case
