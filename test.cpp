@@ -22,7 +22,9 @@ int main()
     // still change the exit status. Then close the stream: some file systems
     // (network ones, disk quotas) report that the data could not be stored
     // only when the file is closed. The close comes after a flush that
-    // succeeded, so whatever makes it fail has lost the byte.
+    // succeeded, so whatever makes it fail has lost the byte. stdout is the
+    // C library's own stream, not one the program could mark as an owner.
+    // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
     if (fflush(stdout) != 0 || ferror(stdout) != 0 || fclose(stdout) != 0) {
         // Nothing more can be done if the message cannot be written either.
         (void)fprintf(stderr, "test: write error: %s\n", strerror(errno));
