@@ -606,9 +606,10 @@ void PrintTo(const Case &c, std::ostream *os)
 std::vector<std::string> Differences(const Case &c, const Outcome &run)
 {
     std::vector<std::string> differences;
-    const auto differ = [&](const char *what, const std::string &got, const std::string &wanted) {
+    const auto differ = [&](const char *what, const std::string &got, const std::string &wanted,
+                            const std::string &detail = "") {
         if (got != wanted) {
-            differences.push_back(std::string(what) + ": " + got + ", expected " + wanted);
+            differences.push_back(std::string(what) + ": " + got + detail + ", expected " + wanted);
         }
     };
     const Expected expected = ExpectedFor(c);
@@ -626,8 +627,8 @@ std::vector<std::string> Differences(const Case &c, const Outcome &run)
         // A Windows console program on a terminal under Wine writes through
         // Wine's console, which adds control sequences of its own (it hides
         // the cursor while it writes): the screen is what must match.
-        differ("the terminal's screen", Screen(run.out) + " (bytes " + Visible(run.out) + ")",
-               Screen(expected.out));
+        differ("the terminal's screen", Screen(run.out), Screen(expected.out),
+               " (bytes " + Visible(run.out) + ")");
     } else if (OutputIsVisible(c.out)) {
         differ("standard output", Visible(run.out), Visible(expected.out));
     }
