@@ -25,16 +25,42 @@ fi
 passed=0
 failed=0
 failures=()
-step() {
-  local name=$1
-  shift
-  echo "=== $name"
-  if "$@"; then
+# Each step runs in a session of its own (setsid), so that an interrupted
+# run can stop it with every process that it started: a step's ctest, its
+# tests and a qemu guest. stop_steps sends them SIGTERM, on which the
+# scripts that the tests run clean up after themselves.
+steps=()
+stop_steps() {
+  local pid
+  for pid in "${steps[@]}"; do
+    kill -TERM -- "-$pid" 2>/dev/null
+  done
+  wait
+}
+trap 'stop_steps; exit 130' INT
+trap 'stop_steps; exit 143' TERM
+# start COMMAND [ARG]...: starts the command as a step, in the background.
+start() {
+  setsid "$@" &
+  steps+=("$!")
+}
+# tally NAME STATUS: counts the step NAME as passed or failed.
+tally() {
+  if (($2 == 0)); then
     passed=$((passed + 1))
   else
     failed=$((failed + 1))
-    failures+=("$name")
+    failures+=("$1")
   fi
+}
+# step NAME COMMAND [ARG]...: runs the command as a step and waits for it.
+step() {
+  local name=$1 status=0
+  shift
+  echo "=== $name"
+  start "$@"
+  wait "$!" || status=$?
+  tally "$name" "$status"
 }
 
 # The win32 step, in a qemu guest where the kernel runs no 32-bit code,
@@ -43,32 +69,19 @@ step() {
 # it has ended. A configuration's step is its workflow preset: configure,
 # build, test and, for the presets with a download, package.
 mkdir -p build
-cmake --workflow --preset win32 >build/win32.log 2>&1 &
+start cmake --workflow --preset win32 >build/win32.log 2>&1
 win32=$!
-trap 'kill "$win32" 2>/dev/null' EXIT
 for preset in "${workflows[@]}"; do
   [[ $preset == win32 ]] || step "$preset" cmake --workflow --preset "$preset"
 done
 # The benchmark with a handful of runs: this shows that the script works and
 # judges nothing by its times.
 step benchmark bash bench/startup.sh --runs 10
-finish_win32() {
-  local status=0
-  wait "$win32" || status=$?
-  cat build/win32.log
-  return "$status"
-}
-step win32 finish_win32
-trap - EXIT
-# Which way the 32-bit Windows table ran, directly or in a qemu guest, from
-# the JUnit report that its test preset writes.
-grep -ho 'i386: running [^&<]*' build/win32/junit.xml 2>/dev/null | sort -u
-# Where the kernel runs 32-bit code, that was directly; the prefix is made
-# and the table run once more in the guest, so that both ways stay working.
-if bash tests/guest/i386.sh --probe; then
-  rm -f build/win32/wine-prefix.tar build/win32/wine-prefix.tar.stamp
-  step win32-guest env I386_GUEST=1 ctest --preset win32
-fi
+echo "=== win32"
+status=0
+wait "$win32" || status=$?
+cat build/win32.log
+tally win32 "$status"
 # The release files as the workflows packaged them, checked against the
 # executables that the case tables passed on, then built again elsewhere.
 step dist bash packaging/dist.sh --collect

@@ -91,7 +91,6 @@ fetch() { # fetch PACKAGE VERSION FILE
   mv "$d"/*.deb "$dir/$3"
   rm -rf "$d" "$d.log"
 }
-rm -f "$dir"/*.deb.part
 fetch "$kpkg" "$kver" "$kpkg.deb"
 fetch busybox-static "$bver" busybox-static.deb
 # Only the current versions' packages are kept.
