@@ -1,7 +1,9 @@
 # Checks a Windows executable without running it: a console program in the
-# expected format, importing from KERNEL32.dll and msvcrt.dll only (no MinGW
-# runtime DLL), with printf taken from msvcrt.dll, and nothing that is not on
-# the allow-list of imports (windows-imports.txt, beside this file).
+# expected format, whose header asks for no Windows later than Windows XP
+# (win32) or Windows XP x64 (win64), importing from KERNEL32.dll and
+# msvcrt.dll only (no MinGW runtime DLL), with printf taken from msvcrt.dll,
+# and nothing that is not on the allow-list of imports (windows-imports.txt,
+# beside this file).
 #
 # cmake -DOBJDUMP=<objdump> -DEXECUTABLE=<test.exe> -DFORMAT=<pei-i386|pei-x86-64>
 #       -P check-windows-executable.cmake
@@ -14,6 +16,18 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} -p ${EXECUTABLE} failed: ${result}")
 endif()
 
+# The latest version the header may ask for: that of the oldest Windows the
+# build supports.
+if(FORMAT STREQUAL "pei-i386")
+  set(build win32)
+  set(oldest_windows "Windows XP")
+  set(latest_version 5.1)
+else()
+  set(build win64)
+  set(oldest_windows "Windows XP x64")
+  set(latest_version 5.2)
+endif()
+
 set(failures "")
 if(NOT headers MATCHES "file format ${FORMAT}\n")
   string(APPEND failures "not in format ${FORMAT}\n")
@@ -21,6 +35,33 @@ endif()
 if(NOT headers MATCHES "Subsystem[\t ]+00000003[\t ]+\\(Windows CUI\\)")
   string(APPEND failures "not a console (CUI) executable\n")
 endif()
+
+# The OS version and the subsystem version: objdump prints each as a major
+# and a minor number in decimal, each on a line of its own. VERSION_LESS_EQUAL
+# compares them as numbers, major first, then minor.
+set(fields OSystemVersion SubsystemVersion)
+set(names "OS version" "subsystem version")
+set(versions "")
+foreach(field name IN ZIP_LISTS fields names)
+  set(version "")
+  foreach(part IN ITEMS Major Minor)
+    if(headers MATCHES "\n${part}${field}[\t ]+([0-9]+)\n")
+      list(APPEND version ${CMAKE_MATCH_1})
+    else()
+      string(APPEND failures "${name}: no ${part}${field} in the header\n")
+    endif()
+  endforeach()
+  list(LENGTH version parts)
+  if(parts EQUAL 2)
+    list(JOIN version "." version)
+    if(NOT version VERSION_LESS_EQUAL latest_version)
+      string(APPEND failures "${name} (Major${field}.Minor${field}) is ${version}, "
+        "later than ${latest_version} (${oldest_windows})\n")
+    endif()
+    list(APPEND versions "${name} ${version}")
+  endif()
+endforeach()
+list(JOIN versions ", " versions)
 
 # The import tables: a "DLL Name:" line, then one line per imported name.
 string(REPLACE "\n" ";" lines "${headers}")
@@ -51,11 +92,6 @@ if(NOT printf_from STREQUAL "msvcrt.dll")
 endif()
 
 # The allow-list's lines for this build: "both" and its own.
-if(FORMAT STREQUAL "pei-i386")
-  set(build win32)
-else()
-  set(build win64)
-endif()
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/windows-imports.txt lines REGEX "^(both|${build}) ")
 list(TRANSFORM lines REPLACE "^[a-z0-9]+ " "" OUTPUT_VARIABLE allowed)
 list(LENGTH imports count)
@@ -71,4 +107,5 @@ endforeach()
 if(failures)
   message(FATAL_ERROR "${EXECUTABLE}:\n${failures}")
 endif()
-message(STATUS "${EXECUTABLE}: ${FORMAT} console executable; imports ${count} allowed functions from ${dlls}; printf from msvcrt.dll")
+message(STATUS "${EXECUTABLE}: ${FORMAT} console executable; ${versions} "
+  "(at most ${latest_version}, ${oldest_windows}); imports ${count} allowed functions from ${dlls}; printf from msvcrt.dll")
