@@ -8,8 +8,8 @@
 # usage: gtest-shards.sh N -- COMMAND [ARG]...
 # Exit status: the shards' own when every shard ended with the same one, 0
 # or another (so that a status that means something comes through, such as
-# the case table's 3 for a faulty build caught, which every shard must hand
-# back); else 1.
+# the case table's 3 for a faulty build caught, which every shard must
+# return); else 1.
 set -euo pipefail
 
 if ! [[ ${1:-} =~ ^[1-9][0-9]*$ && ${2:-} == -- && $# -ge 3 ]]; then

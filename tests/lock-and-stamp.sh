@@ -3,7 +3,7 @@
 # give a run a folder of its own: tests/wine.sh (a Wine prefix, and the
 # folder a table runs it in), tests/guest/image.sh (the guest's boot files)
 # and tests/guest/run.sh (a guest run's folder). One way to hold a lock and
-# one way to stamp a made thing current, for all three; and, for run.sh,
+# one way to keep a stamp file, for all three; and, for run.sh,
 # whose runs each lock a folder of their own, a way to tell one left by a run
 # that was killed.
 
@@ -43,16 +43,16 @@ left_by_killed_run() {
   [[ $killed == yes ]]
 }
 
-# is_current STAMP TEXT: whether the stamp file STAMP says TEXT, that is,
-# whether the thing it stamps was made from what TEXT names (package
-# versions, checksums of the scripts that made it).
+# is_current STAMP TEXT: whether the stamp file STAMP holds TEXT, that is,
+# whether the thing it stamps is up to date: made from what TEXT names
+# (package versions, checksums of the scripts that made it).
 is_current() {
   [[ -f $1 && $(<"$1") == "$2" ]]
 }
 
-# mark_current STAMP TEXT: stamps what was just made as made from what TEXT
-# names. Remove STAMP before making the thing again, so that a making that
-# fails half-way leaves it unstamped.
+# mark_current STAMP TEXT: writes TEXT to the stamp file STAMP, for a thing
+# just made from what TEXT names. Remove STAMP before making the thing
+# again, so that a build that fails half-way leaves no stamp.
 mark_current() {
   printf '%s\n' "$2" >"$1.tmp" && mv -f "$1.tmp" "$1"
 }

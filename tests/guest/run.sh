@@ -18,7 +18,7 @@
 #                       seconds after the guest started (default 900)
 # Exit status: COMMAND's, or 125 with a message starting "run.sh:" when the
 # guest cannot run it (no qemu, no image, a guest that does not come up, a
-# command past the time limit, no exit status handed back).
+# command past the time limit, no exit status returned).
 #
 # The run's own files are in DIR/runs/ and the qemu process ends with this
 # script, however it ends; a run killed before it could remove its files
@@ -154,7 +154,7 @@ if [[ ! -f $io/status ]]; then
 fi
 status=$(<"$io/status")
 if ! [[ $status =~ ^[0-9]+$ ]] || ((status > 255)); then
-  fail "the guest handed back a malformed exit status '$status'"
+  fail "the guest returned a malformed exit status '$status'"
 fi
 cat "$io/stdout"
 cat "$io/stderr" >&2
