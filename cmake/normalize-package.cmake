@@ -1,6 +1,6 @@
 # Run by cpack (CPACK_POST_BUILD_SCRIPTS) on each package it has made, before
-# the package and its checksum are copied to the build tree: makes the
-# archive the same for every build of the same sources. An archive records
+# the package is copied to the build tree: makes the archive the same for
+# every build of the same sources. An archive records
 # its files' times, including the time the build staged them, their owner,
 # and its entries in the order the disk gave them; a gzip stream records its
 # own time. Each archive is given one fixed time for every entry, no owner

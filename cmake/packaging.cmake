@@ -71,7 +71,6 @@ install(TARGETS program RUNTIME DESTINATION .)
 install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE DESTINATION .)
 
 set(CPACK_PACKAGE_NAME test)
-set(CPACK_PACKAGE_CHECKSUM SHA256)
 # Every build of the same sources gives the same archive
 # (normalize-package.cmake). The tools are looked for now, not after the
 # tests have run.
