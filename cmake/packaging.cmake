@@ -17,12 +17,11 @@ else()
   set(CPACK_GENERATOR TGZ)
 endif()
 
-# The archive's README.txt: its first part, what the program does, is the
-# project's README.md section "## What it does", so that the behaviour table
-# is written in one place, and what the archive runs on is its row of the
-# README's table of downloads; the rest, how to run and check the program on
-# that system, is packaging/README-<system>.txt.in. A Windows text file
-# ends its lines with CR LF, which every Notepad shows.
+# The archive's README.txt, for the person who has just downloaded it, is
+# packaging/README-<system>.txt.in: how to run the program on that system and
+# what it does there. What the archive runs on is its row of the README's
+# table of downloads, written there once. A Windows text file ends its lines
+# with CR LF, which every Notepad shows.
 function(write_archive_texts)
   if(WIN32)
     set(template ${PROJECT_SOURCE_DIR}/packaging/README-windows.txt.in)
@@ -48,18 +47,6 @@ function(write_archive_texts)
     message(FATAL_ERROR "README.md's table of downloads has no row for test-<version>-${CPACK_SYSTEM_NAME}")
   endif()
   string(STRIP "${CMAKE_MATCH_1}" RUNS_ON)
-  if(NOT text MATCHES "\n## What it does\n+(.*)")
-    message(FATAL_ERROR "README.md has no section \"## What it does\"")
-  endif()
-  set(WHAT_IT_DOES "${CMAKE_MATCH_1}")
-  string(FIND "${WHAT_IT_DOES}" "\n## " next_section)
-  string(SUBSTRING "${WHAT_IT_DOES}" 0 ${next_section} WHAT_IT_DOES)
-  string(STRIP "${WHAT_IT_DOES}" WHAT_IT_DOES)
-  # configure_file sets the line ends of the template's lines, not of the
-  # lines within a value put in.
-  if(newline_style STREQUAL "CRLF")
-    string(REPLACE "\n" "\r\n" WHAT_IT_DOES "${WHAT_IT_DOES}")
-  endif()
 
   configure_file(${template} ${PROJECT_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE ${newline_style})
   configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/LICENSE @ONLY
