@@ -7,7 +7,10 @@
 # a tar.gz; the texts end their lines with CR LF in a zip and with LF alone
 # in a tar.gz; and the executable is byte for byte the one that the case
 # table passed on, as the test tested_executable recorded it in
-# build/<preset>/tested-executable.sha256.
+# build/<preset>/tested-executable.sha256. README.txt is read as the person
+# who downloaded the archive reads it: plain text with no Markdown, nothing
+# that holds only on the other system, and the commands that run the
+# program and show its exit status there.
 #
 # usage: tests/check-release-files.sh     (after packaging/dist.sh)
 set -euo pipefail
@@ -41,6 +44,56 @@ line_ends() {
   fi
 }
 
+# Markdown in a README.txt, as extended regular expressions (on the text
+# without its CRs), each with what it is.
+markdown=(
+  '`' 'a backtick'
+  '^ {0,3}[|]' 'a table row'
+  '^ {0,3}#{1,6}( |$)' 'a heading'
+  '[*][*]' 'bold text'
+  '\[[^]]*\]\([^)]*\)' 'a link'
+)
+# What only one system has, which the other's README.txt must not mention.
+linux_only=(/dev/full SIGPIPE /usr/bin)
+windows_only=(ERRORLEVEL LASTEXITCODE .exe)
+# The commands that a README.txt shows, each on a line of its own: running
+# the program and seeing its exit status, in each shell of its system.
+linux_commands=(./test 'echo $?')
+# shellcheck disable=SC2016 # PowerShell's variable, not the script's
+windows_commands=(test.exe 'echo %ERRORLEVEL%' '.\test.exe' '$LASTEXITCODE')
+
+# check_readme FILE linux|windows NAME: checks the README.txt FILE of an
+# archive for that system; NAME is how a failure names it.
+check_readme() {
+  local file=$1 system=$2 name=$3 text trimmed line i found=0 other foreign commands word command
+  case $system in
+    linux) other=Windows foreign=("${windows_only[@]}") commands=("${linux_commands[@]}") ;;
+    windows) other=Linux foreign=("${linux_only[@]}") commands=("${windows_commands[@]}") ;;
+  esac
+  text=$(tr -d '\r' <"$file")
+  trimmed=$(sed 's/^[[:space:]]*//; s/[[:space:]]*$//' <<<"$text")
+  for ((i = 0; i < ${#markdown[@]}; i += 2)); do
+    if line=$(grep -m 1 -nE -- "${markdown[i]}" <<<"$text"); then
+      fail "$name: ${markdown[i + 1]} (Markdown), line ${line%%:*}: ${line#*:}"
+      found=1
+    fi
+  done
+  for word in "${foreign[@]}"; do
+    if line=$(grep -m 1 -nF -- "$word" <<<"$text"); then
+      fail "$name: $word, which only $other has, line ${line%%:*}: ${line#*:}"
+      found=1
+    fi
+  done
+  for command in "${commands[@]}"; do
+    if ! grep -qxF -- "$command" <<<"$trimmed"; then
+      fail "$name: no line with the command $command alone"
+      found=1
+    fi
+  done
+  ((found)) ||
+    echo "ok   $name: plain text, nothing that only $other has, shows ${commands[*]}"
+}
+
 wanted=(SHA256SUMS)
 mapfile -t packaged < <(presets package)
 for preset in "${packaged[@]}"; do
@@ -56,13 +109,13 @@ for preset in "${packaged[@]}"; do
   mkdir "$unpacked"
   case $file in
     *.tar.gz)
-      folder=${file%.tar.gz} executable=test texts=lf
+      folder=${file%.tar.gz} executable=test texts=lf system=linux
       tar -xzf "$shipped" -C "$unpacked"
       mode=$(tar -tvzf "$shipped" "$folder/$executable" | cut -d' ' -f1)
       [[ $mode == -rwxr-xr-x ]] || fail "$shipped: $folder/$executable has mode $mode, expected -rwxr-xr-x"
       ;;
     *.zip)
-      folder=${file%.zip} executable=test.exe texts=crlf
+      folder=${file%.zip} executable=test.exe texts=crlf system=windows
       (cd "$unpacked" && cmake -E tar xf "$OLDPWD/$shipped")
       ;;
   esac
@@ -74,6 +127,8 @@ for preset in "${packaged[@]}"; do
     [[ ! -f $unpacked/$folder/$text ]] || line_ends "$unpacked/$folder/$text" "$texts" ||
       fail "$shipped: $folder/$text does not end every line with ${texts^^}"
   done
+  [[ ! -f $unpacked/$folder/README.txt ]] ||
+    check_readme "$unpacked/$folder/README.txt" "$system" "$shipped: $folder/README.txt"
   [[ -f $unpacked/$folder/$executable ]] || continue
   inside=$(sha256sum <"$unpacked/$folder/$executable" | cut -d' ' -f1)
   record=build/$preset/tested-executable.sha256
