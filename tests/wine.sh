@@ -84,8 +84,25 @@ case $mode in
     (($# == 0)) || fail 2 "$usage"
     work=$(mktemp -d "${TMPDIR:-/tmp}/wine-prefix.XXXXXX")
     trap 'stop_wineserver "$work/prefix"; rm -rf "$work"' EXIT
+    # wine wineboot -i starts the boot that makes the prefix and waits for it
+    # to end, but for five minutes at most ("boot event wait timed out",
+    # status 53), which a guest's software emulation can exceed while the
+    # boot goes on and finishes. So that wait is not the verdict: wineserver
+    # -w waits for every process of the prefix, the boot among them, to end,
+    # and the prefix is made when Wine has marked its update done
+    # (.update-timestamp) and a program then starts in it.
+    boot_status=0
     WINEARCH=$arch WINEPREFIX=$work/prefix "$wine" wineboot -i >"$work/wineboot.log" 2>&1 \
-      || { cat "$work/wineboot.log" >&2; fail 1 "wineboot failed"; }
+      || boot_status=$?
+    WINEPREFIX=$work/prefix "$wineserver" -w
+    if [[ ! -f $work/prefix/.update-timestamp ]] \
+      || ! WINEPREFIX=$work/prefix "$wine" cmd /c exit 0 >>"$work/wineboot.log" 2>&1 </dev/null; then
+      cat "$work/wineboot.log" >&2
+      fail 1 "wineboot did not make the prefix (wineboot -i ended with status $boot_status)"
+    fi
+    if ((boot_status != 0)); then
+      echo "wine.sh: wineboot -i ended with status $boot_status; the boot went on and made the prefix" >&2
+    fi
     stop_wineserver "$work/prefix"
     # Wine installs its own PE DLLs and programs as copies; those identical
     # to the installed files become links to them (13 MB, not 600 MB). In
