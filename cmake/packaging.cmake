@@ -6,6 +6,7 @@
 if(WIN32)
   set(CPACK_SYSTEM_NAME ${windows_build})
   set(CPACK_GENERATOR ZIP)
+  set(archive_extension zip)
 else()
   # The processor as uname -m names it, but 32-bit ARM with hard float as
   # Debian names that architecture: armhf.
@@ -15,6 +16,7 @@ else()
   endif()
   set(CPACK_SYSTEM_NAME linux-${linux_architecture})
   set(CPACK_GENERATOR TGZ)
+  set(archive_extension tar.gz)
 endif()
 
 # The archive's README.txt, for the person who has just downloaded it, is
@@ -58,6 +60,10 @@ install(TARGETS program RUNTIME DESTINATION .)
 install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE DESTINATION .)
 
 set(CPACK_PACKAGE_NAME test)
+set(CPACK_PACKAGE_FILE_NAME test-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
+# Where cpack leaves the archive; the tests remove an earlier one before
+# they run (tests/CMakeLists.txt).
+set(program_archive ${PROJECT_BINARY_DIR}/${CPACK_PACKAGE_FILE_NAME}.${archive_extension})
 # Every build of the same sources gives the same archive
 # (normalize-package.cmake). The tools are looked for now, not after the
 # tests have run.
