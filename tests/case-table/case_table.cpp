@@ -659,20 +659,46 @@ TEST_P(Program, BehavesAsDocumented)
 INSTANTIATE_TEST_SUITE_P(Cases, Program, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<Case> &info) { return info.param.name; });
 
-// Runs the faulty build (--faulty) through each case marked for it that this
-// target does not skip, and returns whether the table told every run apart
-// from the program: the run ended as the faulty build does (status 0, nothing
-// on standard error), so that it was the faulty build that ran and not an
-// emulator failing to start it, and it differed from what the case expects.
+// The cases that this table process runs against the faulty build: those
+// marked for it that the target does not skip, dealt to the shards as
+// GoogleTest deals tests (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX), each to one
+// shard; a shard dealt none takes one anyway, so that every shard has a
+// failure of its own to return.
+std::vector<Case> FaultyBuildCases()
+{
+    std::vector<Case> marked;
+    for (const Case &c : cases) {
+        if (c.faulty_build_too && target.skips.count(c.name) == 0) {
+            marked.push_back(c);
+        }
+    }
+    const char *total_text = std::getenv("GTEST_TOTAL_SHARDS");
+    const char *index_text = std::getenv("GTEST_SHARD_INDEX");
+    const std::size_t total = total_text != nullptr ? std::strtoul(total_text, nullptr, 10) : 1;
+    const std::size_t index = index_text != nullptr ? std::strtoul(index_text, nullptr, 10) : 0;
+    if (marked.empty() || total <= 1) {
+        return marked;
+    }
+    std::vector<Case> dealt;
+    for (std::size_t i = index; i < marked.size(); i += total) {
+        dealt.push_back(marked[i]);
+    }
+    if (dealt.empty()) {
+        dealt.push_back(marked[index % marked.size()]);
+    }
+    return dealt;
+}
+
+// Runs the faulty build (--faulty) through this process's cases for it, and
+// returns whether the table told every run apart from the program: the run
+// ended as the faulty build does (status 0, nothing on standard error), so
+// that it was the faulty build that ran and not an emulator failing to start
+// it, and it differed from what the case expects.
 bool FaultyBuildCaught()
 {
-    int runs = 0;
+    const std::vector<Case> dealt = FaultyBuildCases();
     bool caught = true;
-    for (const Case &c : cases) {
-        if (!c.faulty_build_too || target.skips.count(c.name) != 0) {
-            continue;
-        }
-        ++runs;
+    for (const Case &c : dealt) {
         Outcome run;
         Launch(c, target.faulty, run);
         if (testing::Test::HasFailure() || !run.ended) {
@@ -702,7 +728,7 @@ bool FaultyBuildCaught()
         std::printf("case_table: faulty build, %s: failed, as it must (%s)\n", c.name,
                     listed.c_str());
     }
-    if (runs == 0) {
+    if (dealt.empty()) {
         std::printf("case_table: every case marked for the faulty build is skipped\n");
         return false;
     }
