@@ -1,55 +1,102 @@
 #!/usr/bin/env bash
 # The Debian packages that the project needs, in one list: installs the
-# missing ones when run as root, otherwise names them and fails.
+# missing ones when run as root (without the packages they only recommend),
+# otherwise names them and fails.
 #
 # usage: setup/debian-packages.sh release   what the release build and its tests need
 #        setup/debian-packages.sh all       what every build, test and the benchmark need
 #        setup/debian-packages.sh --list release|all
 #                                           only print that list, one package a line
+#        setup/debian-packages.sh --uses
+#                                           print the table of the all list: each
+#                                           package, then what of it the project uses
 #
-# Every program that a build, test or script runs and that is not in Debian's
-# essential set is here (tests/check-packages.sh checks the packages that
-# find_tool names in the CMake files against this list).
+# Each line of the tables below is a package, then what the project uses of
+# it: a program it runs (by name as it is run, or by path where it is run by
+# path), a file it reads (by path) or a header it includes (<name.h>); after
+# the # what needs it. tests/check-packages.sh checks that each of these is in
+# that package and is used, and that every program the scripts and CMake
+# files run is on this list or in Debian's essential set. A package of
+# another architecture is named with it (wine32:i386).
 #
 # Packages that are only downloaded and unpacked, never installed (a kernel
 # and busybox-static for the 32-bit guest, busybox-static for the benchmark),
 # are fetched by the scripts that use them.
 set -euo pipefail
 
-release=(
-  cmake g++ libc6-dev libgtest-dev # the build and the case table
-  pkg-config libvterm-dev          # its screen of a terminal
-  musl-tools                       # the product is linked against musl
-  strace                           # the trace of its system calls, a failed close
-  git                              # the archive's file times, from the commit
-)
-all=(
-  "${release[@]}"
-  clang-tidy clang-format cppcheck valgrind        # checks of the host builds
-  shellcheck                                       # check of the shell scripts
-  clang                                            # the clang build
-  g++-mingw-w64-i686 g++-mingw-w64-x86-64          # the Windows builds
-  strip-nondeterminism                             # their zips, the same on every build
-  wine64                                           # running 64-bit Windows code
-  wine32:i386                                      # running 32-bit Windows code
-  qemu-system-x86 xz-utils zstd                    # a guest for 32-bit code, where the kernel runs none
-  g++-i686-linux-gnu musl-dev:i386                 # 32-bit x86 Linux
-  g++-aarch64-linux-gnu musl-dev:arm64             # 64-bit ARM Linux
-  g++-arm-linux-gnueabihf musl-dev:armhf           # 32-bit ARM Linux (ARMv7, hard-float)
-  qemu-user                                        # running them
-  hyperfine busybox time                           # the start-up benchmark
-)
+release_table() {
+  cat <<'EOF'
+cmake          cmake ctest cpack      # configures, builds, tests and packages every build
+make           make                   # builds for CMake's default generator, Unix Makefiles
+g++            c++                    # the native builds and the case table (CMake's default compiler)
+libc6-dev      <unistd.h> <spawn.h> <pty.h>  # the case table starts the program on a terminal
+libgtest-dev   <gtest/gtest.h>        # the case table
+pkgconf        pkg-config             # finds libvterm (find_package(PkgConfig))
+libvterm-dev   <vterm.h>              # the case table's screen of a terminal
+musl-dev       /usr/lib/x86_64-linux-musl/musl-gcc.specs  # the release build is linked against musl
+strace         strace                 # the trace of its system calls, a failed close
+mawk           awk                    # reads that trace (tests/check-syscalls.sh)
+git            git                    # the archive's file times, from the commit
+EOF
+}
+
+all_table() {
+  release_table
+  cat <<'EOF'
+clang-tidy     clang-tidy             # checks of the host builds
+clang-format   clang-format
+cppcheck       cppcheck
+valgrind       valgrind               # also counts the benchmark's instructions
+shellcheck     shellcheck             # check of the shell scripts
+shfmt          shfmt                  # the package check parses the shell scripts with these
+jq             jq
+clang          clang++                # the clang build
+g++-mingw-w64-i686-win32    i686-w64-mingw32-g++    # the Windows builds
+g++-mingw-w64-x86-64-win32  x86_64-w64-mingw32-g++
+strip-nondeterminism  strip-nondeterminism  # their zips, the same on every build
+wine64         /usr/lib/wine/wine64   # running 64-bit Windows code
+wine32:i386    /usr/lib/wine/wine     # running 32-bit Windows code
+libwine        /usr/lib/wine/wineserver  # the server of both
+gcc            gcc                    # whether the kernel runs 32-bit code (tests/guest/i386.sh)
+qemu-system-x86  qemu-system-x86_64   # a guest for 32-bit code, where the kernel runs none
+apt            apt-get apt-cache      # the guest's kernel and busybox, the benchmark's busybox-static
+binutils       readelf                # the guest's kernel: is the ELF inside it bootable
+xz-utils       xz                     # its compressed modules
+zstd           zstd
+g++-i686-linux-gnu       i686-linux-gnu-g++        # 32-bit x86 Linux
+musl-dev:i386            /usr/lib/i686-linux-musl/musl-gcc.specs
+g++-aarch64-linux-gnu    aarch64-linux-gnu-g++     # 64-bit ARM Linux
+musl-dev:arm64           /usr/lib/aarch64-linux-musl/musl-gcc.specs
+g++-arm-linux-gnueabihf  arm-linux-gnueabihf-g++   # 32-bit ARM Linux (ARMv7, hard-float)
+musl-dev:armhf           /usr/lib/arm-linux-musleabihf/musl-gcc.specs
+qemu-user      qemu-i386 qemu-aarch64 qemu-arm  # running them
+hyperfine      hyperfine              # the start-up benchmark
+busybox        /bin/busybox
+time           /usr/bin/time
+EOF
+}
+
+# packages TABLE: the packages of a table, one a line.
+packages() {
+  "$1" | sed 's/#.*//' | awk 'NF { print $1 }'
+}
 
 list=0
-if [[ ${1:-} == --list ]]; then
+case ${1:-} in
+--list)
   list=1
   shift
-fi
+  ;;
+--uses)
+  all_table | sed 's/[[:space:]]*#.*//; /^$/d'
+  exit 0
+  ;;
+esac
 case ${1:-} in
-release) wanted=("${release[@]}") ;;
-all) wanted=("${all[@]}") ;;
+release) mapfile -t wanted < <(packages release_table) ;;
+all) mapfile -t wanted < <(packages all_table) ;;
 *)
-  echo "usage: $0 [--list] release|all" >&2
+  echo "usage: $0 [--list] release|all | --uses" >&2
   exit 2
   ;;
 esac
@@ -77,12 +124,15 @@ for package in "${wanted[@]}"; do
 done
 ((${#missing[@]})) || exit 0
 
+# Only what the packages depend on: what they merely recommend (for Wine:
+# GStreamer, CUPS, SANE, Mesa, fonts, D-Bus, ...) no build or test uses, and
+# what one does use is on the list above.
 if ((EUID != 0)); then
   echo "missing Debian packages; as root:" >&2
   for architecture in "${architectures[@]}"; do
     echo "  dpkg --add-architecture $architecture" >&2
   done
-  echo "  apt-get update && apt-get install ${missing[*]}" >&2
+  echo "  apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
   exit 1
 fi
 for architecture in "${architectures[@]}"; do
@@ -90,4 +140,4 @@ for architecture in "${architectures[@]}"; do
 done
 echo "installing ${missing[*]}"
 apt-get update -q
-DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
+DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
