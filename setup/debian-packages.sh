@@ -64,7 +64,7 @@ binutils       readelf                # the guest's kernel: is the ELF inside it
 xz-utils       xz                     # its compressed modules
 zstd           zstd
 g++-i686-linux-gnu       i686-linux-gnu-g++        # 32-bit x86 Linux
-musl-dev:i386            /usr/lib/i686-linux-musl/musl-gcc.specs
+musl-dev:i386            /usr/lib/i386-linux-musl/musl-gcc.specs
 g++-aarch64-linux-gnu    aarch64-linux-gnu-g++     # 64-bit ARM Linux
 musl-dev:arm64           /usr/lib/aarch64-linux-musl/musl-gcc.specs
 g++-arm-linux-gnueabihf  arm-linux-gnueabihf-g++   # 32-bit ARM Linux (ARMv7, hard-float)
