@@ -53,10 +53,10 @@ while read -r package items; do
 done < <(bash setup/debian-packages.sh --uses)
 ((${#items_of[@]})) || { echo "check-packages.sh: setup/debian-packages.sh --uses printed no package" >&2; exit 1; }
 
-# What the sources use. run[NAME] holds where NAME is run (FILE:LINE ...).
+# What the sources use. run[NAME] holds where NAME is run, one place a line.
 declare -A run=()
 uses() { # uses NAME WHERE
-  run[$1]+="${run[$1]:+ }$2"
+  run[$1]+=$2$'\n'
 }
 mapfile -t scripts < <(git ls-files --cached --others --exclude-standard -- '*.sh' .ci/run | sort -u)
 mapfile -t cmake_files < <(git ls-files --cached --others --exclude-standard -- \
@@ -348,7 +348,7 @@ for package in "${listed[@]}"; do
       fail "$package: $item is not installed here (run setup/debian-packages.sh all as root), or is no program, file or header"
       bad=1
     elif [[ ${owners[$item]} != *" ${package%":$native"} "* ]]; then
-      fail "$package: $item is not in that package but in:${owners[$item]}"
+      fail "$package: $item is not in that package but in:${owners[$item]% }"
       bad=1
     fi
     if ! used "$item" "$package"; then
@@ -363,7 +363,7 @@ done
 mapfile -t programs < <(printf '%s\n' "${!run[@]}" | sort)
 for name in "${programs[@]}"; do
   [[ -z ${skipped[$name]:-} ]] || continue
-  where=${run[$name]%% *}
+  where=${run[$name]%%$'\n'*}
   listed_with=0 is_essential=0
   for package in ${owners[$name]}; do
     [[ -z ${essential[$package]:-} ]] || is_essential=1
@@ -374,11 +374,11 @@ for name in "${programs[@]}"; do
   elif ((listed_with)); then
     :
   elif ((is_essential)); then
-    echo "ok   $name: essential (${owners[$name]# })"
+    echo "ok   $name: essential (${owners[$name]:1:-1})"
   elif [[ ${owners[$name]} == " " ]]; then
     fail "$where: runs $name (${files[$name]}), which is in no Debian package"
   else
-    fail "$where: runs $name, from the package${owners[$name]% }, which setup/debian-packages.sh does not list with $name"
+    fail "$where: runs $name (Debian package${owners[$name]% }), which setup/debian-packages.sh does not list with $name"
   fi
 done
 
