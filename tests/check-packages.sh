@@ -75,7 +75,7 @@ parse() { # parse FILE
     def text: if .Type == "Lit" or .Type == "SglQuoted" then .Value // ""
       elif .Type == "DblQuoted" then [.Parts[]? | text] | if any(. == null) then null else join("") end
       else null end;
-    del(.. | .Hdoc?)
+    walk(if type == "object" then del(.Hdoc) else . end)
     | (.. | objects | select(.Type == "CallExpr" and (.Args | length) > 0)
         | [$file, (.Pos.Line | tostring)] + [.Args[] | [.Parts[] | text] | if any(. == null) then "" else join("") end]
         | join($s) | gsub("\n"; " ")),
