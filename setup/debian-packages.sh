@@ -26,7 +26,7 @@ set -euo pipefail
 
 release_table() {
   cat <<'EOF'
-cmake          cmake ctest cpack      # configures, builds, tests and packages every build
+cmake          cmake cpack            # configures, builds, tests and packages every build
 make           make                   # builds for CMake's default generator, Unix Makefiles
 g++            c++                    # the native builds and the case table (CMake's default compiler)
 libc6-dev      <unistd.h> <spawn.h> <pty.h>  # the case table starts the program on a terminal

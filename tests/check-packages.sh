@@ -13,15 +13,16 @@
 #      is on the list with that program, or essential.
 # The programs run are, in the shell scripts (every tracked *.sh and
 # .ci/run), the commands in command position, parsed by shfmt: also those
-# after exec and command, the command given to tests/run-all.sh's step, and
-# the command that a program which runs another one runs (env, xargs,
-# setpriv, strace, nice, nohup, valgrind, time): the word after its "--",
-# else its first word that is not an option; and the names given to
-# `command -v`. In the CMake files: the programs named by find_tool, by the
-# first word after COMMAND, and as CMAKE_CXX_COMPILER or
-# CMAKE_CROSSCOMPILING_EMULATOR (toolchain files, CMakePresets.json);
-# pkg-config for find_package(PkgConfig); and what CMake runs when nothing
-# names it: the compiler c++ and, for its default generator, make.
+# after exec and command, those given to a function of the scripts that
+# runs its arguments ("$@"), and those that a program which runs another
+# one runs (env, xargs, setpriv, setsid, strace, nice, nohup, valgrind,
+# time): the words after its "--", else from its first word that is not an
+# option; and the names given to `command -v`. In the CMake files: the
+# programs named by find_tool, by the first word after COMMAND, and as
+# CMAKE_CXX_COMPILER or CMAKE_CROSSCOMPILING_EMULATOR (toolchain files,
+# CMakePresets.json); pkg-config for find_package(PkgConfig); and what
+# CMake runs when nothing names it: the compiler c++ and, for its default
+# generator, make.
 # It cannot see a program whose name is only in a variable or a string
 # (`"$qemu"`, a command given to sh -c, trap or hyperfine), a command after
 # an option's value (`time -f %M prog` shows no prog), or the tools that
@@ -63,11 +64,13 @@ mapfile -t cmake_files < <(git ls-files --cached --others --exclude-standard -- 
   CMakeLists.txt '*/CMakeLists.txt' '*.cmake' | sort -u)
 mapfile -t cxx_files < <(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.hpp' '*.h')
 
-# The shell scripts, parsed by shfmt. For each command: "FILE LINE WORD...",
-# separated by US; a word with an expansion in it is empty. Then, on lines
-# starting with US: every function that a script defines ("function NAME"),
-# and every literal text in the scripts ("text TEXT"), here-documents left
-# out (the list's own tables are one).
+# The shell scripts, parsed by shfmt, one line for each of these, its fields
+# separated by US:
+#   call FILE LINE WORD...   a command; a word with an expansion in it is
+#                            empty, except "$@", which stays as it is written
+#   body FUNCTION WORD...    a command in the body of a function
+#   text TEXT                a literal text
+# Here-documents are left out (the list's own tables are one).
 separator=$'\x1f'
 parse() { # parse FILE
   # shellcheck disable=SC2094 # jq is given the name only, as text
@@ -75,70 +78,119 @@ parse() { # parse FILE
     def text: if .Type == "Lit" or .Type == "SglQuoted" then .Value // ""
       elif .Type == "DblQuoted" then [.Parts[]? | text] | if any(. == null) then null else join("") end
       else null end;
+    def all_arguments: .Parts | length == 1 and .[0].Type == "DblQuoted"
+      and (.[0].Parts | length == 1 and .[0].Type == "ParamExp" and .[0].Param.Value == "@"
+        and (.[0] | has("Slice") or has("Index") or has("Exp") or has("Repl") or has("Length") | not));
+    def word: if all_arguments then "\"$@\""
+      else [.Parts[] | text] | if any(. == null) then "" else join("") end end;
+    def words: [.Args[] | word] | join($s) | gsub("\n"; " ");
+    def calls: .. | objects | select(.Type == "CallExpr" and (.Args | length) > 0);
     walk(if type == "object" then del(.Hdoc) else . end)
-    | (.. | objects | select(.Type == "CallExpr" and (.Args | length) > 0)
-        | [$file, (.Pos.Line | tostring)] + [.Args[] | [.Parts[] | text] | if any(. == null) then "" else join("") end]
-        | join($s) | gsub("\n"; " ")),
-      (.. | objects | select(.Type == "FuncDecl") | $s + "function" + $s + .Name.Value),
-      (.. | objects | select(.Type == "Lit" or .Type == "SglQuoted") | $s + "text" + $s + (.Value // "" | gsub("\n"; " ")))'
+    | (calls | "call" + $s + $file + $s + (.Pos.Line | tostring) + $s + words),
+      (.. | objects | select(.Type == "FuncDecl") | .Name.Value as $name
+        | "body" + $s + $name + $s + ":", (.Body | calls | "body" + $s + $name + $s + words)),
+      (.. | objects | select(.Type == "Lit" or .Type == "SglQuoted") | "text" + $s + (.Value // "" | gsub("\n"; " ")))'
 }
-declare -A functions=()
+calls=()
+declare -A bodies=()
 texts=()
-wrappers=" env xargs setpriv strace nice nohup valgrind time "
-# The scripts' functions that run a command given in their arguments, and
-# the argument it starts at: tests/run-all.sh's step NAME COMMAND...
-declare -A command_at=([step]=2)
 for script in "${scripts[@]}"; do
   [[ -f $script ]] || continue
   parsed=$(parse "$script") || { fail "$script: shfmt cannot parse it"; continue; }
-  while IFS=$separator read -r -a words; do
-    if [[ -z ${words[0]:-} ]]; then
-      case ${words[1]:-} in
-        function) functions[${words[2]}]=1 ;;
-        text) texts+=("${words[2]:-}") ;;
-      esac
-      continue
-    fi
-    where=${words[0]}:${words[1]}
-    words=("${words[@]:2}")
-    # The command, past the programs that run another one.
-    while ((${#words[@]})); do
-      name=${words[0]}
-      case $name in
-        exec) words=("${words[@]:1}") ;;
-        command)
-          if [[ ${words[1]:-} == -v ]]; then
-            words=("${words[@]:2}")
-          else
-            words=("${words[@]:1}")
-          fi ;;
-        *)
-          if [[ -n $name && -n ${command_at[$name]:-} ]]; then
-            words=("${words[@]:command_at[$name]}")
-            continue
-          fi
-          [[ -n $name ]] && uses "$name" "$where"
-          [[ $wrappers == *" ${name##*/} "* ]] || break
-          words=("${words[@]:1}")
-          inner=()
-          for i in "${!words[@]}"; do
-            if [[ ${words[i]} == -- ]]; then
-              inner=("${words[@]:i+1}")
-              break
-            fi
-          done
-          if ((!${#inner[@]})); then
-            while ((${#words[@]})) && [[ ${words[0]} == -* || ${words[0]} == [A-Za-z_]*=* ]]; do
-              words=("${words[@]:1}")
-            done
-            inner=("${words[@]}")
-          fi
-          # A word that is no program's name (an option's value) ends the search.
-          [[ ${inner[0]:-} =~ ^[[:alnum:]_./+][[:alnum:]_./+-]*$ ]] || break
-          words=("${inner[@]}") ;;
-      esac
-    done
+  while IFS= read -r line; do
+    case $line in
+      call"$separator"*) calls+=("${line#*"$separator"}") ;;
+      body"$separator"*)
+        line=${line#*"$separator"}
+        bodies[${line%%"$separator"*}]+=${line#*"$separator"}$'\n' ;;
+      text"$separator"*) texts+=("${line#*"$separator"}") ;;
+    esac
   done <<<"$parsed"
+done
+
+# walk WORD...: the programs that a command runs, in commands: its first
+# word, past exec and command, and past a program or function of the
+# scripts that runs another command given in its arguments; ends with
+# runs_arguments=1 where that is "$@", the arguments of the function the
+# command is in.
+wrappers=" env xargs setpriv setsid strace nice nohup valgrind time "
+declare -A command_at=()
+walk() {
+  local words=("$@") name inner i
+  commands=()
+  runs_arguments=0
+  while ((${#words[@]})); do
+    name=${words[0]}
+    case $name in
+      '"$@"')
+        runs_arguments=1
+        return ;;
+      exec) words=("${words[@]:1}") ;;
+      command)
+        if [[ ${words[1]:-} == -v ]]; then
+          words=("${words[@]:2}")
+        else
+          words=("${words[@]:1}")
+        fi ;;
+      *)
+        [[ -n $name ]] || return 0
+        if [[ -n ${command_at[$name]:-} ]]; then
+          words=("${words[@]:command_at[$name]}")
+          continue
+        fi
+        commands+=("$name")
+        [[ $wrappers == *" ${name##*/} "* ]] || return 0
+        # The command that it runs: the words after its --, else from its
+        # first word that is no option.
+        words=("${words[@]:1}")
+        inner=()
+        for i in "${!words[@]}"; do
+          if [[ ${words[i]} == -- ]]; then
+            inner=("${words[@]:i+1}")
+            break
+          fi
+        done
+        if ((!${#inner[@]})); then
+          while ((${#words[@]})) && [[ ${words[0]} == -* || ${words[0]} == [A-Za-z_]*=* ]]; do
+            words=("${words[@]:1}")
+          done
+          inner=("${words[@]}")
+        fi
+        # A word that is no program's name (an option's value) ends the search.
+        [[ ${inner[0]:-} == '"$@"' || ${inner[0]:-} =~ ^[[:alnum:]_./+][[:alnum:]_./+-]*$ ]] || return 0
+        words=("${inner[@]}") ;;
+    esac
+  done
+}
+# The functions that run a command given in their arguments ("$@" as a
+# command, or handed to another such function), with the argument that the
+# command starts at: the one after those that the function shifts off.
+changed=1
+while ((changed)); do
+  changed=0
+  for function in "${!bodies[@]}"; do
+    [[ -z ${command_at[$function]:-} ]] || continue
+    shifts=0 runs=0
+    while IFS=$separator read -r -a words; do
+      ((${#words[@]})) || continue
+      if [[ ${words[0]} == shift ]]; then
+        shifts=$((shifts + ${words[1]:-1}))
+      fi
+      walk "${words[@]}"
+      ((runs_arguments)) && runs=1
+    done <<<"${bodies[$function]}"
+    if ((runs)); then
+      command_at[$function]=$((shifts + 1))
+      changed=1
+    fi
+  done
+done
+for call in "${calls[@]}"; do
+  IFS=$separator read -r -a words <<<"$call"
+  walk "${words[@]:2}"
+  for name in "${commands[@]}"; do
+    uses "$name" "${words[0]}:${words[1]}"
+  done
 done
 
 # The CMake files, their comments left out: "FILE:LINE:TEXT".
@@ -284,7 +336,7 @@ for package in "${!items_of[@]}"; do
 done
 declare -A skipped=()
 for name in "${!run[@]}"; do
-  if [[ -n ${functions[$name]:-} || -n ${shell_own[$name]:-} || ($name == */* && $name != /*) ]]; then
+  if [[ -n ${bodies[$name]+set} || -n ${shell_own[$name]:-} || ($name == */* && $name != /*) ]]; then
     skipped[$name]=1
   elif [[ -z ${files[$name]+set} ]]; then
     look_up "$name"
