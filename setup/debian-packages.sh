@@ -29,7 +29,7 @@ release_table() {
 cmake          cmake cpack            # configures, builds, tests and packages every build
 make           make                   # builds for CMake's default generator, Unix Makefiles
 g++            c++                    # the native builds and the case table (CMake's default compiler)
-libc6-dev      <unistd.h> <spawn.h> <pty.h>  # the case table starts the program on a terminal
+libc6-dev      <unistd.h> <spawn.h> <pty.h>  # the case table starts the program, on a pipe or a terminal
 libgtest-dev   <gtest/gtest.h>        # the case table
 pkgconf        pkg-config             # finds libvterm (find_package(PkgConfig))
 libvterm-dev   <vterm.h>              # the case table's screen of a terminal
