@@ -15,9 +15,8 @@
 # it: a program it runs (by name as it is run, or by path where it is run by
 # path), a file it reads (by path) or a header it includes (<name.h>); after
 # the # what needs it. tests/check-packages.sh checks that each of these is in
-# that package and is used, and that every program the scripts and CMake
-# files run is on this list or in Debian's essential set. A package of
-# another architecture is named with it (wine32:i386).
+# that package and is used; tests/fresh-debian.sh, that nothing is missing.
+# A package of another architecture is named with it (wine32:i386).
 #
 # Packages that are only downloaded and unpacked, never installed (a kernel
 # and busybox-static for the 32-bit guest, busybox-static for the benchmark),
@@ -48,8 +47,6 @@ clang-format   clang-format
 cppcheck       cppcheck
 valgrind       valgrind               # also counts the benchmark's instructions
 shellcheck     shellcheck             # check of the shell scripts
-shfmt          shfmt                  # the package check parses the shell scripts with these
-jq             jq
 clang          clang++                # the clang build
 g++-mingw-w64-i686-win32    i686-w64-mingw32-g++    # the Windows builds
 g++-mingw-w64-x86-64-win32  x86_64-w64-mingw32-g++

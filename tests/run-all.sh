@@ -11,6 +11,11 @@
 # (a failed Windows table says nothing about the release build), and one run
 # then reports every failure at once instead of one per run.
 set -uo pipefail
+# Job control off, even when the caller turned it on (bash -m): with it, a
+# step started in the background leads a process group of its own, so
+# setsid forks, its parent ends at once with 0, and the step's own status
+# and session would be lost to the wait and the kill below.
+set +m
 cd "$(dirname "$0")/.." || exit 1
 
 bash setup/debian-packages.sh all || exit 1
