@@ -13,7 +13,8 @@
 #
 # Each line of the tables below is a package, then what the project uses of
 # it: a program it runs (by name as it is run, or by path where it is run by
-# path), a file it reads (by path) or a header it includes (<name.h>); after
+# path, as CMake runs its compiler, make and pkg-config), a file it reads (by
+# path) or a header it includes (<name.h>); after
 # the # what needs it. tests/check-packages.sh checks that each of these is in
 # that package and is used; tests/fresh-debian.sh, that nothing is missing.
 # A package of another architecture is named with it (wine32:i386).
@@ -26,11 +27,11 @@ set -euo pipefail
 release_table() {
   cat <<'EOF'
 cmake          cmake cpack            # configures, builds, tests and packages every build
-make           make                   # builds for CMake's default generator, Unix Makefiles
-g++            c++                    # the native builds and the case table (CMake's default compiler)
+make           /usr/bin/make          # builds for CMake's default generator, Unix Makefiles
+g++            /usr/bin/c++           # the native builds and the case table (CMake's default compiler)
 libc6-dev      <unistd.h> <spawn.h> <pty.h>  # the case table starts the program, on a pipe or a terminal
 libgtest-dev   <gtest/gtest.h>        # the case table
-pkgconf        pkg-config             # finds libvterm (find_package(PkgConfig))
+pkgconf        /usr/bin/pkg-config    # finds libvterm (find_package(PkgConfig))
 libvterm-dev   <vterm.h>              # the case table's screen of a terminal
 musl-dev       /usr/lib/x86_64-linux-musl/musl-gcc.specs  # the release build is linked against musl
 strace         strace                 # the trace of its system calls, a failed close

@@ -5,17 +5,18 @@
 #   1. each program, path or <header> that a row names is in the row's
 #      package: dpkg owns the file, or a link on the way to it (an
 #      alternative such as c++ or awk), under its /usr name or the other;
-#   2. each of them is used: a program or path stands as a whole word in a
-#      tracked file other than the list and the Markdown docs (git grep -w),
-#      or a name written there with a variable in it (${triple}-g++) can
-#      stand for it; a header is included by a C++ file; a program counts
-#      as used too when CMake runs it for the build that runs this check
-#      (its compiler, make and pkg-config, given as arguments);
+#   2. each of them is used: a program or path stands as a whole name in
+#      the code (below), or a name written there with a variable in it
+#      (${triple}-g++) can stand for it; a header is included by a C++
+#      file; a program counts as used too when CMake runs it for the build
+#      that runs this check (its compiler, make and pkg-config, given as
+#      arguments, which the list names by the paths CMake runs them by);
 #   3. each package that a find_tool() call names, the one its message asks
 #      the user to install, is essential or on the list with the program.
-# It cannot tell a use in a comment from one in code, and a name written
-# with a variable counts for every item it can stand for (each musl-dev's
-# specs file). Whether the list misses a package is not checked here:
+# The code is the scripts, CMake files, presets and C++ files, less their
+# whole-line comments. A name in a string or after code on its line counts
+# as a use, and a name written with a variable counts for every item it can
+# stand for (each musl-dev's specs file). Whether the list misses a package is not checked here:
 # tests/fresh-debian.sh shows that, by running the README's commands where
 # only the list's packages are installed.
 #
@@ -36,12 +37,15 @@ while read -r package items; do
 done < <(bash setup/debian-packages.sh --uses)
 ((${#items_of[@]})) || { echo "check-packages.sh: setup/debian-packages.sh --uses printed no package" >&2; exit 1; }
 
-# The files where a use counts. The names written there with a variable and
-# a / or - of their own (/usr/lib/${triplet}/x.specs, ${triple}-g++), as
-# regular expressions in which each ${...} stands for one file name.
-sources=(-- . ':!setup/debian-packages.sh' ':!*.md')
+# The code where a use counts: the lines of the scripts, CMake files,
+# presets and C++ files, less the list, this check and whole-line comments.
+code=$(git grep -h -v -E '^[[:space:]]*(#|//)' -- '*.sh' .ci/run tests/guest/init '*.cmake' \
+  '*CMakeLists.txt' CMakePresets.json '*.cpp' '*.hpp' ':!setup/debian-packages.sh' ':!tests/check-packages.sh')
+# The names written there with a variable and a / or - of their own
+# (/usr/lib/${triplet}/x.specs, ${triple}-g++), as regular expressions in
+# which each ${...} stands for one file name.
 # shellcheck disable=SC2016 # the ${...} are matched, not expanded
-mapfile -t patterns < <(git grep -h -o -E '[[:alnum:]_./+-]*\$\{[[:alnum:]_]+\}[[:alnum:]_./+${}-]*' "${sources[@]}" |
+mapfile -t patterns < <(grep -o -E '[[:alnum:]_./+-]*\$\{[[:alnum:]_]+\}[[:alnum:]_./+${}-]*' <<<"$code" |
   grep -E '^(\$\{[^}]*\}|[^$/-])*[/-]' | sort -u |
   sed -E 's/[.+]/\\&/g; s/\$\{[[:alnum:]_]+\}/[^\/]+/g; s/.*/^&$/')
 declare -A cmake_runs=()
@@ -49,17 +53,20 @@ for program in "$@"; do
   cmake_runs[$(realpath -e -- "$program")]=1
 done
 
-# path_of ITEM: the file that an item names, or nothing when none is installed.
+# path_of ITEM: the files that an item names, one a line (a header may be
+# in several architectures' folders), or nothing when none is installed.
 path_of() {
   local path
   case $1 in
     \<*\>)
       path=${1#<}
       path=${path%>}
-      compgen -G "/usr/include/$path" || compgen -G "/usr/include/*/$path" || true ;;
+      for path in /usr/include/"$path" /usr/include/*/"$path"; do
+        [[ ! -e $path ]] || echo "$path"
+      done ;;
     /*) [[ ! -e $1 ]] || echo "$1" ;;
     *) type -P -- "$1" || true ;;
-  esac | head -n 1
+  esac
 }
 # chain PATH: the path and every link on the way to the file, each under
 # its other name too where /bin, /sbin and /lib are links into /usr.
@@ -84,7 +91,8 @@ used() { # used ITEM FILE
       git grep -q -E "^[[:space:]]*#[[:space:]]*include[[:space:]]*${item//./\\.}" -- '*.cpp' '*.hpp'
       return ;;
   esac
-  git grep -q -w -F -e "$item" "${sources[@]}" && return
+  # A whole name: the characters around it are none of a name's or path's.
+  [[ $code =~ (^|[^[:alnum:]_./+-])"$item"($|[^[:alnum:]_./+-]) ]] && return
   [[ -n ${cmake_runs[$(realpath -e -- "$2")]:-} ]] && return
   for pattern in "${patterns[@]}"; do
     [[ $item =~ $pattern ]] && return
@@ -98,7 +106,9 @@ declare -A found=() chains=() owners_of_path=()
 for package in "${!items_of[@]}"; do
   for item in ${items_of[$package]}; do
     found[$item]=$(path_of "$item")
-    [[ -z ${found[$item]} ]] || chains[$item]=$(chain "${found[$item]}")
+    while read -r path; do
+      [[ -z $path ]] || chains[$item]+=$(chain "$path")$'\n'
+    done <<<"${found[$item]}"
   done
 done
 # dpkg-query -S prints "package[:arch][, package...]: path".
@@ -109,6 +119,7 @@ native=$(dpkg --print-architecture)
 owners() { # owners ITEM: " a b ", without this machine's ":arch"
   local path owned=" " package
   while read -r path; do
+    [[ -n $path ]] || continue
     for package in ${owners_of_path[$path]:-}; do
       package=${package%,}
       package=${package%":$native"}
@@ -131,11 +142,11 @@ for package in "${listed[@]}"; do
     fi
     owned=$(owners "$item")
     if [[ $owned != *" ${package%":$native"} "* ]]; then
-      fail "$package: $item (${found[$item]}) is not in that package but in:${owned% }"
+      fail "$package: $item (${found[$item]//$'\n'/ }) is not in that package but in:${owned% }"
       bad=1
     fi
-    if ! used "$item" "${found[$item]}"; then
-      fail "$package: nothing uses $item (not in a tracked file outside the list and the docs, not included, not run by CMake)"
+    if ! used "$item" "${found[$item]%%$'\n'*}"; then
+      fail "$package: nothing uses $item (not named in the code, not included, not run by CMake)"
       bad=1
     fi
   done

@@ -151,9 +151,13 @@ done
 echo "=== build and run: $run_command"
 start=$SECONDS
 output=$root/root/build-and-run.out
-in_root "$run_command" > >(tee "$output")
+# Its output is shown and kept, to check the end of it.
+exec 3> >(tee "$output")
+tee_pid=$!
+in_root "$run_command" >&3
 status=$?
-wait "$!"
+exec 3>&-
+wait "$tee_pid"
 echo
 if ((status)); then
   echo "fresh-debian.sh: the build-and-run command ended with status $status"
