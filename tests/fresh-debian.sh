@@ -99,8 +99,9 @@ cleanup() {
   else
     echo "fresh-debian.sh: processes still run in $root: $(inside | tr '\n' ' ')" >&2
   fi
-  # A package that is not there yet is left alone (cp -n), and a cache on
-  # another file system is not linked (cp -l fails): neither matters.
+  # What the root downloaded is linked into this machine's cache (cp -n
+  # leaves the files already there alone). A cache on another file system
+  # gets nothing (cp -l fails there), which costs only a later download.
   cp -n -l "$root$cache"/*.deb "$cache"/ 2>/dev/null
   while read -r mount; do
     umount "$mount" 2>/dev/null || umount -l "$mount"
