@@ -38,8 +38,9 @@ done < <(bash setup/debian-packages.sh --uses)
 ((${#items_of[@]})) || { echo "check-packages.sh: setup/debian-packages.sh --uses printed no package" >&2; exit 1; }
 
 # The code where a use counts: the lines of the scripts, CMake files,
-# presets and C++ files, less the list, this check and whole-line comments.
-code=$(git grep -h -v -E '^[[:space:]]*(#|//)' -- '*.sh' .ci/run tests/guest/init '*.cmake' \
+# presets and C++ files (tracked, or new and not ignored), less the list,
+# this check and whole-line comments.
+code=$(git grep --untracked -h -v -E '^[[:space:]]*(#|//)' -- '*.sh' .ci/run tests/guest/init '*.cmake' \
   '*CMakeLists.txt' CMakePresets.json '*.cpp' '*.hpp' ':!setup/debian-packages.sh' ':!tests/check-packages.sh')
 # The names written there with a variable and a / or - of their own
 # (/usr/lib/${triplet}/x.specs, ${triple}-g++), as regular expressions in
@@ -88,7 +89,7 @@ used() { # used ITEM FILE
   local item=$1 pattern
   case $item in
     \<*\>)
-      git grep -q -E "^[[:space:]]*#[[:space:]]*include[[:space:]]*${item//./\\.}" -- '*.cpp' '*.hpp'
+      git grep --untracked -q -E "^[[:space:]]*#[[:space:]]*include[[:space:]]*${item//./\\.}" -- '*.cpp' '*.hpp'
       return ;;
   esac
   # A whole name: the characters around it are none of a name's or path's.
@@ -154,11 +155,11 @@ for package in "${listed[@]}"; do
 done
 
 # find_tool(VARIABLE PROGRAM PACKAGE ...), on one line each.
-mapfile -t calls < <(git grep -n -E '^[[:space:]]*find_tool\(' -- '*.cmake' '*CMakeLists.txt')
+mapfile -t calls < <(git grep --untracked -n -E '^[[:space:]]*find_tool\(' -- '*.cmake' '*CMakeLists.txt')
 ((${#calls[@]})) || fail "found no find_tool() call in the CMake files"
 for call in "${calls[@]}"; do
-  IFS=: read -r file line code <<<"$call"
-  read -r _ name package _ <<<"${code#*find_tool(}"
+  IFS=: read -r file line text <<<"$call"
+  read -r _ name package _ <<<"${text#*find_tool(}"
   package=${package%)}
   if [[ -z $package ]]; then
     fail "$file:$line: a find_tool() call whose package is not on its first line"
