@@ -3,8 +3,9 @@
 # what a run where only the list is installed cannot show, on a machine
 # where `setup/debian-packages.sh all` has run:
 #   1. each program, path or <header> that a row names is in the row's
-#      package: dpkg owns the file, or a link on the way to it (an
-#      alternative such as c++ or awk), under its /usr name or the other;
+#      package, and no package has two rows: dpkg owns the file, or a link
+#      on the way to it, or a choice of an alternative on the way (c++,
+#      awk), under its /usr name or the other;
 #   2. each of them is used: a program or path stands as a whole name in
 #      the code (below), or a name written there with a variable in it
 #      (${triple}-g++) can stand for it; a header is included by a C++
@@ -12,7 +13,8 @@
 #      that runs this check (its compiler, make and pkg-config, given as
 #      arguments, which the list names by the paths CMake runs them by);
 #   3. each package that a find_tool() call names, the one its message asks
-#      the user to install, is essential or on the list with the program.
+#      the user to install, is essential or on the list with the program
+#      (where the call names the program with a variable: on the list).
 # The code is the scripts, CMake files, presets and C++ files, less their
 # whole-line comments. A name in a string or after code on its line counts
 # as a use, and a name written with a variable counts for every item it can
@@ -33,7 +35,8 @@ fail() {
 
 declare -A items_of=()
 while read -r package items; do
-  items_of[$package]=$items
+  [[ -z ${items_of[$package]+set} ]] || fail "$package: on two rows of the list"
+  items_of[$package]+=" $items"
 done < <(bash setup/debian-packages.sh --uses)
 ((${#items_of[@]})) || { echo "check-packages.sh: setup/debian-packages.sh --uses printed no package" >&2; exit 1; }
 
@@ -55,29 +58,36 @@ for program in "$@"; do
 done
 
 # path_of ITEM: the files that an item names, one a line (a header may be
-# in several architectures' folders), or nothing when none is installed.
+# in glibc's folder for each architecture, a program in several folders on
+# PATH), or nothing when none is installed.
 path_of() {
   local path
   case $1 in
     \<*\>)
       path=${1#<}
       path=${path%>}
-      for path in /usr/include/"$path" /usr/include/*/"$path"; do
+      for path in /usr/include/"$path" /usr/include/*-linux-gnu*/"$path"; do
         [[ ! -e $path ]] || echo "$path"
       done ;;
     /*) [[ ! -e $1 ]] || echo "$1" ;;
-    *) type -P -- "$1" || true ;;
+    *) type -a -P -- "$1" || true ;;
   esac
 }
 # chain PATH: the path and every link on the way to the file, each under
-# its other name too where /bin, /sbin and /lib are links into /usr.
+# its other name too where /bin, /sbin and /lib are links into /usr; at an
+# alternative, the chain of each of its choices (awk is mawk or gawk).
 chain() {
-  local path=$1 target n
+  local path=$1 target n choice
   for ((n = 0; n < 20; n++)); do
     echo "$path"
     case $path in
       /usr/bin/* | /usr/sbin/* | /usr/lib*/*) echo "${path#/usr}" ;;
       /bin/* | /sbin/* | /lib*/*) echo "/usr$path" ;;
+      /etc/alternatives/*)
+        while read -r choice; do
+          chain "$choice"
+        done < <(update-alternatives --list "${path##*/}" 2>/dev/null)
+        return ;;
     esac
     [[ -L $path ]] || return 0
     target=$(readlink -- "$path")
