@@ -140,23 +140,26 @@ trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# background COMMAND...: runs the command in a process group of its own,
-# which a signal can reach whole, and waits for it, in the background so
-# that a signal to this script is taken at once.
+# background FD COMMAND...: runs the command, its standard output on FD,
+# in a process group of its own, which a signal can reach whole, and waits
+# for it, in the background so that a signal to this script is taken at
+# once. (The trap then runs with this script's own standard output.)
 background() {
-  local status
-  setsid "$@" &
+  local status fd=$1
+  shift
+  setsid "$@" >&"$fd" &
   child=$!
   wait "$child"
   status=$?
   child=
   return "$status"
 }
-# in_root COMMAND: runs a shell command line in the clone in the root.
+# in_root FD COMMAND: runs a shell command line in the clone in the root,
+# its standard output on FD.
 in_root() {
-  background chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 \
+  background "$1" chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    bash -c "cd /p && $1"
+    bash -c "cd /p && $2"
 }
 
 echo "fresh-debian.sh: a fresh Debian 12 root in $root"
@@ -164,7 +167,7 @@ sources=/etc/apt/sources.list.d/debian.sources
 [[ -f $sources ]] || sources=/etc/apt/sources.list
 # mmdebstrap writes the option into the root's apt configuration, where
 # every apt run of the commands reads it.
-background mmdebstrap -q --variant=minbase --include=git,ca-certificates \
+background 1 mmdebstrap -q --variant=minbase --include=git,ca-certificates \
   --aptopt='Acquire::Retries "3"' bookworm "$root" "$sources" || exit
 if [[ $(cat "$root/etc/debian_version") != 12.* ]]; then
   echo "fresh-debian.sh: $sources made a root of Debian $(cat "$root/etc/debian_version"), not 12" >&2
@@ -190,10 +193,11 @@ output=$root/root/build-and-run.out
 # Its output is shown and kept, to check the end of it.
 exec 3> >(tee "$output")
 tee_pid=$!
-in_root "$run_command" >&3
+in_root 3 "$run_command"
 status=$?
 exec 3>&-
 wait "$tee_pid"
+tee_pid=
 echo
 if ((status)); then
   echo "fresh-debian.sh: the build-and-run command ended with status $status"
@@ -205,7 +209,7 @@ else
 fi
 
 echo "=== test: $test_command"
-in_root "$test_command"
+in_root 1 "$test_command"
 tested=$?
 ((status)) || status=$tested
 exit "$status"
