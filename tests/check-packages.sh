@@ -57,32 +57,38 @@ for program in "$@"; do
   cmake_runs[$(realpath -e -- "$program")]=1
 done
 
-# path_of ITEM: the files that an item names, one a line (a header may be
-# in glibc's folder for each architecture, a program in several folders on
-# PATH), or nothing when none is installed.
+# path_of ITEM: sets files to the files that an item names (a header may
+# be in glibc's folder for each architecture, a program in several folders
+# on PATH), none when none is installed.
 path_of() {
-  local path
+  local path folders folder
+  files=()
   case $1 in
     \<*\>)
       path=${1#<}
       path=${path%>}
       for path in /usr/include/"$path" /usr/include/*-linux-gnu*/"$path"; do
-        [[ ! -e $path ]] || echo "$path"
+        [[ ! -e $path ]] || files+=("$path")
       done ;;
-    /*) [[ ! -e $1 ]] || echo "$1" ;;
-    *) type -a -P -- "$1" || true ;;
+    /*) [[ ! -e $1 ]] || files+=("$1") ;;
+    *)
+      IFS=: read -r -a folders <<<"$PATH"
+      for folder in "${folders[@]}"; do
+        [[ ! (-f $folder/$1 && -x $folder/$1) ]] || files+=("$folder/$1")
+      done ;;
   esac
 }
-# chain PATH: the path and every link on the way to the file, each under
-# its other name too where /bin, /sbin and /lib are links into /usr; at an
-# alternative, the chain of each of its choices (awk is mawk or gawk).
+# chain PATH: adds to links the path and every link on the way to the
+# file, one a line, each under its other name too where /bin, /sbin and
+# /lib are links into /usr; at an alternative, the chain of each of its
+# choices (awk is mawk or gawk).
 chain() {
   local path=$1 target n choice
   for ((n = 0; n < 20; n++)); do
-    echo "$path"
+    links+=$path$'\n'
     case $path in
-      /usr/bin/* | /usr/sbin/* | /usr/lib*/*) echo "${path#/usr}" ;;
-      /bin/* | /sbin/* | /lib*/*) echo "/usr$path" ;;
+      /usr/bin/* | /usr/sbin/* | /usr/lib*/*) links+=${path#/usr}$'\n' ;;
+      /bin/* | /sbin/* | /lib*/*) links+=/usr$path$'\n' ;;
       /etc/alternatives/*)
         while read -r choice; do
           chain "$choice"
@@ -91,8 +97,12 @@ chain() {
     esac
     [[ -L $path ]] || return 0
     target=$(readlink -- "$path")
-    [[ $target == /* ]] || target=$(dirname -- "$path")/$target
-    path=$(realpath -ms -- "$target")
+    [[ $target == /* ]] || target=${path%/*}/$target
+    # Only a target with . or .. in it needs another process to tidy it.
+    if [[ /$target/ == */./* || /$target/ == */../* ]]; then
+      target=$(realpath -ms -- "$target")
+    fi
+    path=$target
   done
 }
 used() { # used ITEM FILE
@@ -116,10 +126,13 @@ used() { # used ITEM FILE
 declare -A found=() chains=() owners_of_path=()
 for package in "${!items_of[@]}"; do
   for item in ${items_of[$package]}; do
-    found[$item]=$(path_of "$item")
-    while read -r path; do
-      [[ -z $path ]] || chains[$item]+=$(chain "$path")$'\n'
-    done <<<"${found[$item]}"
+    path_of "$item"
+    found[$item]=${files[*]}
+    links=
+    for path in "${files[@]}"; do
+      chain "$path"
+    done
+    chains[$item]=$links
   done
 done
 # dpkg-query -S prints "package[:arch][, package...]: path".
@@ -127,8 +140,9 @@ while IFS= read -r line; do
   [[ $line == "diversion by "* ]] || owners_of_path[${line##*: }]+="${line%: *}, "
 done < <(printf '%s\n' "${chains[@]}" | sort -u | xargs -r -d '\n' dpkg-query -S 2>/dev/null)
 native=$(dpkg --print-architecture)
-owners() { # owners ITEM: " a b ", without this machine's ":arch"
-  local path owned=" " package
+owners() { # owners ITEM: sets owned to " a b ", without this machine's ":arch"
+  local path package
+  owned=" "
   while read -r path; do
     [[ -n $path ]] || continue
     for package in ${owners_of_path[$path]:-}; do
@@ -137,7 +151,6 @@ owners() { # owners ITEM: " a b ", without this machine's ":arch"
       [[ $owned == *" $package "* ]] || owned+="$package "
     done
   done <<<"${chains[$1]}"
-  echo "$owned"
 }
 
 mapfile -t listed < <(printf '%s\n' "${!items_of[@]}" | sort)
@@ -151,12 +164,12 @@ for package in "${listed[@]}"; do
       bad=1
       continue
     fi
-    owned=$(owners "$item")
+    owners "$item"
     if [[ $owned != *" ${package%":$native"} "* ]]; then
-      fail "$package: $item (${found[$item]//$'\n'/ }) is not in that package but in:${owned% }"
+      fail "$package: $item (${found[$item]}) is not in that package but in:${owned% }"
       bad=1
     fi
-    if ! used "$item" "${found[$item]%%$'\n'*}"; then
+    if ! used "$item" "${found[$item]%% *}"; then
       fail "$package: nothing uses $item (not named in the code, not included, not run by CMake)"
       bad=1
     fi
@@ -165,6 +178,10 @@ for package in "${listed[@]}"; do
 done
 
 # find_tool(VARIABLE PROGRAM PACKAGE ...), on one line each.
+declare -A essential=()
+while read -r package yes; do
+  [[ $yes != yes ]] || essential[$package]=1
+done < <(dpkg-query -W -f='${Package} ${Essential}\n')
 mapfile -t calls < <(git grep --untracked -n -E '^[[:space:]]*find_tool\(' -- '*.cmake' '*CMakeLists.txt')
 ((${#calls[@]})) || fail "found no find_tool() call in the CMake files"
 for call in "${calls[@]}"; do
@@ -173,7 +190,7 @@ for call in "${calls[@]}"; do
   package=${package%)}
   if [[ -z $package ]]; then
     fail "$file:$line: a find_tool() call whose package is not on its first line"
-  elif [[ $(dpkg-query -W -f='${Essential}' "$package" 2>/dev/null) == yes ]]; then
+  elif [[ -n ${essential[$package]:-} ]]; then
     echo "ok   $file:$line: find_tool $name: $package is essential"
   elif [[ -z ${items_of[$package]+set} ]]; then
     fail "$file:$line: find_tool names the package $package, which setup/debian-packages.sh does not list"
