@@ -45,6 +45,9 @@ done < <(bash setup/debian-packages.sh --uses)
 # this check and whole-line comments.
 code=$(git grep --untracked -h -v -E '^[[:space:]]*(#|//)' -- '*.sh' .ci/run tests/guest/init '*.cmake' \
   '*CMakeLists.txt' CMakePresets.json '*.cpp' '*.hpp' ':!setup/debian-packages.sh' ':!tests/check-packages.sh')
+# The headers that the C++ files include, one a line: <name.h>.
+includes=$(git grep --untracked -h -o -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*<[^>]*>' -- '*.cpp' '*.hpp' |
+  sed 's/.*</</' | sort -u)
 # The names written there with a variable and a / or - of their own
 # (/usr/lib/${triplet}/x.specs, ${triple}-g++), as regular expressions in
 # which each ${...} stands for one file name.
@@ -109,7 +112,7 @@ used() { # used ITEM FILE
   local item=$1 pattern
   case $item in
     \<*\>)
-      git grep --untracked -q -E "^[[:space:]]*#[[:space:]]*include[[:space:]]*${item//./\\.}" -- '*.cpp' '*.hpp'
+      [[ $'\n'$includes$'\n' == *$'\n'"$item"$'\n'* ]]
       return ;;
   esac
   # A whole name: the characters around it are none of a name's or path's.
