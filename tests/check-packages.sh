@@ -45,9 +45,11 @@ done < <(bash setup/debian-packages.sh --uses)
 # this check and whole-line comments.
 code=$(git grep --untracked -h -v -E '^[[:space:]]*(#|//)' -- '*.sh' .ci/run tests/guest/init '*.cmake' \
   '*CMakeLists.txt' CMakePresets.json '*.cpp' '*.hpp' ':!setup/debian-packages.sh' ':!tests/check-packages.sh')
-# The headers that the C++ files include, one a line: <name.h>.
-includes=$(git grep --untracked -h -o -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*<[^>]*>' -- '*.cpp' '*.hpp' |
-  sed 's/.*</</' | sort -u)
+# The whole names in it: each run of the characters of a name or path.
+declare -A names=()
+while read -r name; do
+  names[$name]=1
+done < <(grep -o -E '[[:alnum:]_./+-]+' <<<"$code" | sort -u)
 # The names written there with a variable and a / or - of their own
 # (/usr/lib/${triplet}/x.specs, ${triple}-g++), as regular expressions in
 # which each ${...} stands for one file name.
@@ -55,6 +57,9 @@ includes=$(git grep --untracked -h -o -E '^[[:space:]]*#[[:space:]]*include[[:sp
 mapfile -t patterns < <(grep -o -E '[[:alnum:]_./+-]*\$\{[[:alnum:]_]+\}[[:alnum:]_./+${}-]*' <<<"$code" |
   grep -E '^(\$\{[^}]*\}|[^$/-])*[/-]' | sort -u |
   sed -E 's/[.+]/\\&/g; s/\$\{[[:alnum:]_]+\}/[^\/]+/g; s/.*/^&$/')
+# The headers that the C++ files include, one a line: <name.h>.
+includes=$(git grep --untracked -h -o -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*<[^>]*>' -- '*.cpp' '*.hpp' |
+  sed 's/.*</</' | sort -u)
 declare -A cmake_runs=()
 for program in "$@"; do
   cmake_runs[$(realpath -e -- "$program")]=1
@@ -115,8 +120,7 @@ used() { # used ITEM FILE
       [[ $'\n'$includes$'\n' == *$'\n'"$item"$'\n'* ]]
       return ;;
   esac
-  # A whole name: the characters around it are none of a name's or path's.
-  [[ $code =~ (^|[^[:alnum:]_./+-])"$item"($|[^[:alnum:]_./+-]) ]] && return
+  [[ -z ${names[$item]:-} ]] || return 0
   [[ -n ${cmake_runs[$(realpath -e -- "$2")]:-} ]] && return
   for pattern in "${patterns[@]}"; do
     [[ $item =~ $pattern ]] && return
