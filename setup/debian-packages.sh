@@ -14,10 +14,10 @@
 # Each line of the tables below is a package, then what the project uses of
 # it: a program it runs (by name as it is run, or by path where it is run by
 # path, as CMake runs its compiler, make and pkg-config), a file it reads (by
-# path) or a header it includes (<name.h>); after
-# the # what needs it. tests/check-packages.sh checks that each of these is in
-# that package and is used; tests/fresh-debian.sh, that nothing is missing.
-# A package of another architecture is named with it (wine32:i386).
+# path) or a header it includes (<name.h>); after the # what needs it.
+# tests/check-packages.sh checks that each of these is in that package and is
+# used; tests/fresh-debian.sh, that nothing is missing. A package of another
+# architecture is named with it (wine32:i386).
 #
 # Packages that are only downloaded and unpacked, never installed (a kernel
 # and busybox-static for the 32-bit guest, busybox-static for the benchmark),
