@@ -18,9 +18,9 @@
 # The code is the scripts, CMake files, presets and C++ files, less their
 # whole-line comments. A name in a string or after code on its line counts
 # as a use, and a name written with a variable counts for every item it can
-# stand for (each musl-dev's specs file). Whether the list misses a package is not checked here:
-# tests/fresh-debian.sh shows that, by running the README's commands where
-# only the list's packages are installed.
+# stand for (each musl-dev's specs file). Whether the list misses a package
+# is not checked here: tests/fresh-debian.sh shows that, by running the
+# README's commands where only the list's packages are installed.
 #
 # usage: tests/check-packages.sh [PROGRAM]...
 #   PROGRAM: a program that CMake runs for the build that runs the check
