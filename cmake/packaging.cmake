@@ -8,12 +8,8 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(archive_extension zip)
 else()
-  # The processor as uname -m names it, but 32-bit ARM with hard float as
-  # Debian names that architecture: armhf.
+  # The processor as CMake names it: the toolchain file's, or this machine's.
   set(linux_architecture ${CMAKE_SYSTEM_PROCESSOR})
-  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "armv7l")
-    set(linux_architecture armhf)
-  endif()
   set(CPACK_SYSTEM_NAME linux-${linux_architecture})
   set(CPACK_GENERATOR TGZ)
   set(archive_extension tar.gz)

@@ -65,8 +65,8 @@ g++-i686-linux-gnu       i686-linux-gnu-g++        # 32-bit x86 Linux
 musl-dev:i386            /usr/lib/i386-linux-musl/musl-gcc.specs
 g++-aarch64-linux-gnu    aarch64-linux-gnu-g++     # 64-bit ARM Linux
 musl-dev:arm64           /usr/lib/aarch64-linux-musl/musl-gcc.specs
-g++-arm-linux-gnueabihf  arm-linux-gnueabihf-g++   # 32-bit ARM Linux (ARMv7, hard-float)
-musl-dev:armhf           /usr/lib/arm-linux-musleabihf/musl-gcc.specs
+g++-arm-linux-gnueabi    arm-linux-gnueabi-g++     # 32-bit ARM Linux (ARMv5TE, soft float)
+musl-dev:armel           /usr/lib/arm-linux-musleabi/musl-gcc.specs
 qemu-user      qemu-i386 qemu-aarch64 qemu-arm  # running them
 hyperfine      hyperfine              # the start-up benchmark
 busybox        /bin/busybox
