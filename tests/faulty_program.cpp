@@ -1,11 +1,37 @@
-// A deliberately faulty build of the program, for the case table's --faulty:
-// it ends the byte with a line end and ignores a failed write, as a naive
-// version would. Built beside the program in every build, never shipped.
+// Deliberately faulty builds of the program, for the case table's --faulty.
+// Each is built with one of these defined and carries that one fault, so
+// that the one case made for it must catch it:
+//   FAULT_LINE_END       a line end after the 6
+//   FAULT_WRITE_IGNORED  a failed write ignored, as the program was first
+//                        written
+//   FAULT_CLOSE_IGNORED  the write checked, but a failed close ignored: it
+//                        writes the 6 right, and only its status is wrong
+// Built beside the program in every build, never shipped.
+#include <errno.h>
 #include <stdio.h>
+#include <string.h>
 
 int main()
 {
     const char *text = "456";
+#ifdef FAULT_LINE_END
     (void)printf("%s\n", text + 2);
+#else
+    (void)printf("%s", text + 2);
+#endif
+#ifdef FAULT_WRITE_IGNORED
     return 0;
+#else
+    bool failed = fflush(stdout) != 0 || ferror(stdout) != 0;
+#ifdef FAULT_CLOSE_IGNORED
+    (void)fclose(stdout);
+#else
+    failed = failed || fclose(stdout) != 0;
+#endif
+    if (failed) {
+        (void)fprintf(stderr, "test: write error: %s\n", strerror(errno));
+        return 1;
+    }
+    return 0;
+#endif
 }

@@ -27,7 +27,8 @@
 #     --emulator
 # Under Wine the table skips those two cases (tests/CMakeLists.txt says
 # why); it ends with 0 when every other case passed. With --faulty
-# "$PWD/tests/faulty.exe" it runs the faulty build too, and ends with 3.
+# "NoArguments=$PWD/tests/faulty_line_end.exe" it runs that faulty build
+# too, and ends with 3.
 # For win32, from build/win32: 32-bit Wine needs a kernel that runs 32-bit
 # code, and tests/guest/i386.sh runs a command in a qemu guest where this
 # kernel runs none. End the first command with the RUNNER (a guest on a

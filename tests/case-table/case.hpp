@@ -17,7 +17,7 @@
 // What the table runs against, from its command line (case_table.cpp).
 struct Target {
     std::string program;
-    std::string faulty;
+    std::map<std::string, std::string> faulty; // case name -> the faulty build made for it
     std::vector<std::string> emulator;
     bool windows = false;
     std::string preload;
@@ -118,10 +118,6 @@ struct Case {
     Strings args = {};
     Strings env = {"PATH=/usr/bin:/bin"};
     Close close = Close::Works;
-    // Run against the faulty build (--faulty) as well: marked are one case
-    // where it writes the wrong bytes, one where it hides a failed write and
-    // one where it hides a failed close.
-    bool faulty_build_too = false;
 };
 
 // Shows a case by its name in GoogleTest's messages (case_table.cpp).

@@ -3,16 +3,17 @@
 // checks the exact bytes on its standard output and standard error and how it
 // ended.
 //
-// usage: case_table [GoogleTest options] --program PATH [--faulty PATH]
+// usage: case_table [GoogleTest options] --program PATH [--faulty CASE=PATH]...
 //                     [--windows] [--preload LIBRARY] [--strace PATH]
 //                     [--eio-words TEXT] [--skip CASE=REASON]...
 //                     [--emulator COMMAND [ARGUMENT]...]
 //
 //   --program    the executable under test
-//   --faulty     a deliberately faulty build of the program, run through the
-//                cases marked for it after the program's own cases, in every
-//                shard of the table; it must fail each of them. The table
-//                then ends with exit status 3 when it did and every case of
+//   --faulty     a deliberately faulty build of the program with one fault,
+//                which the case CASE must catch: it runs through that case
+//                after the program's own cases, unless the case is skipped,
+//                and must fail it. The table then ends with exit status 3
+//                when every faulty build failed its case and every case of
 //                the program passed, so that whatever runs the table shows
 //                that it passes a failure on
 //   --windows    the program is a Windows executable: a pipe whose reader has
@@ -37,6 +38,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
@@ -52,7 +54,7 @@ namespace {
 
 Target target;
 
-// The table's exit status when the faulty build failed its cases and every
+// The table's exit status when the faulty builds failed their cases and every
 // case of the program passed; GoogleTest's own are 0 and 1.
 constexpr int faulty_build_caught = 3;
 
@@ -80,17 +82,24 @@ TEST_P(Program, BehavesAsDocumented)
 INSTANTIATE_TEST_SUITE_P(Cases, Program, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<Case> &info) { return info.param.name; });
 
-// The cases that this table process runs against the faulty build: those
-// marked for it that the target does not skip. Split into N shards
-// (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX), shard i takes the cases i, i + N,
+// A faulty build (--faulty) and the case made to catch it.
+struct FaultyRun {
+    Case c;
+    std::string build;
+};
+
+// The faulty builds that this table process runs, each through its case:
+// those whose case the target does not skip. Split into N shards
+// (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX), shard i takes the runs i, i + N,
 // i + 2N, ... of them, as GoogleTest splits tests, and a shard left with none
 // takes one anyway, so that every shard has a failure of its own to return.
-std::vector<Case> FaultyBuildCases()
+std::vector<FaultyRun> FaultyRuns()
 {
-    std::vector<Case> marked;
+    std::vector<FaultyRun> marked;
     for (const Case &c : Cases()) {
-        if (c.faulty_build_too && target.skips.count(c.name) == 0) {
-            marked.push_back(c);
+        const auto faulty = target.faulty.find(c.name);
+        if (faulty != target.faulty.end() && target.skips.count(c.name) == 0) {
+            marked.push_back({c, faulty->second});
         }
     }
     const char *total_text = std::getenv("GTEST_TOTAL_SHARDS");
@@ -100,7 +109,7 @@ std::vector<Case> FaultyBuildCases()
     if (marked.empty() || total <= 1) {
         return marked;
     }
-    std::vector<Case> taken;
+    std::vector<FaultyRun> taken;
     for (std::size_t i = index; i < marked.size(); i += total) {
         taken.push_back(marked[i]);
     }
@@ -110,25 +119,25 @@ std::vector<Case> FaultyBuildCases()
     return taken;
 }
 
-// Runs the faulty build (--faulty) through this process's cases for it, and
+// Runs this process's faulty builds (--faulty), each through its case, and
 // returns whether the table told every run apart from the program: the run
-// ended as the faulty build does (status 0, nothing on standard error), so
-// that it was the faulty build that ran and not an emulator failing to start
-// it, and it differed from what the case expects.
-bool FaultyBuildCaught()
+// ended as every faulty build does in its case (status 0, nothing on
+// standard error), so that it was the faulty build that ran and not an
+// emulator failing to start it, and it differed from what the case expects.
+bool FaultyBuildsCaught()
 {
-    const std::vector<Case> taken = FaultyBuildCases();
+    const std::vector<FaultyRun> taken = FaultyRuns();
     bool caught = true;
-    for (const Case &c : taken) {
+    for (const auto &[c, build] : taken) {
         Outcome run;
-        Launch(c, target, target.faulty, run);
+        Launch(c, target, build, run);
         if (testing::Test::HasFailure() || !run.ending) {
             std::printf("case_table: faulty build, %s: the run failed (above)\n", c.name);
             return false;
         }
         if (*run.ending != Exited(0) || !run.err.empty()) {
             std::printf("case_table: faulty build, %s: ended with %s and standard error %s, "
-                        "not as the faulty build ends (exit status 0, nothing): it was not "
+                        "not as its faulty build ends (exit status 0, nothing): it was not "
                         "what ran\n",
                         c.name, Describe(*run.ending).c_str(), Visible(run.err).c_str());
             caught = false;
@@ -136,9 +145,9 @@ bool FaultyBuildCaught()
         }
         const std::vector<std::string> differences = Differences(c, target, run);
         if (differences.empty()) {
-            std::printf("case_table: faulty build, %s: passed: the table cannot tell it from "
+            std::printf("case_table: faulty build, %s: passed: the table cannot tell %s from "
                         "the program\n",
-                        c.name);
+                        c.name, build.c_str());
             caught = false;
             continue;
         }
@@ -150,7 +159,7 @@ bool FaultyBuildCaught()
                     listed.c_str());
     }
     if (taken.empty()) {
-        std::printf("case_table: every case marked for the faulty build is skipped\n");
+        std::printf("case_table: the case of every faulty build is skipped\n");
         return false;
     }
     return caught;
@@ -158,8 +167,8 @@ bool FaultyBuildCaught()
 
 // After the program's cases: 1 when none of them ran (a filter that matches
 // none, say) or one failed. Otherwise GoogleTest's status without --faulty,
-// and with it faulty_build_caught when the faulty build failed the cases
-// marked for it, else 1.
+// and with it faulty_build_caught when every faulty build failed its case,
+// else 1.
 int ExitStatus(int gtest_status)
 {
     if (GTEST_FLAG_GET(list_tests)) {
@@ -173,12 +182,12 @@ int ExitStatus(int gtest_status)
     if (target.faulty.empty()) {
         return gtest_status;
     }
-    const bool caught = FaultyBuildCaught();
+    const bool caught = FaultyBuildsCaught();
     if (gtest_status != 0 || !caught) {
         return 1;
     }
-    std::printf("case_table: the faulty build failed its cases, as it must, and every case of "
-                "the program passed: exit status %d\n",
+    std::printf("case_table: the faulty builds failed their cases, as they must, and every "
+                "case of the program passed: exit status %d\n",
                 faulty_build_caught);
     return faulty_build_caught;
 }
@@ -193,7 +202,14 @@ int main(int argc, char **argv)
         if (arg == "--program" && i + 1 < argc) {
             target.program = argv[++i];
         } else if (arg == "--faulty" && i + 1 < argc) {
-            target.faulty = argv[++i];
+            const std::string faulty = argv[++i];
+            const std::size_t eq = faulty.find('=');
+            if (eq == std::string::npos) {
+                std::fprintf(stderr, "case_table: --faulty takes CASE=PATH, not %s\n",
+                             faulty.c_str());
+                return 2;
+            }
+            target.faulty[faulty.substr(0, eq)] = faulty.substr(eq + 1);
         } else if (arg == "--strace" && i + 1 < argc) {
             target.strace = argv[++i];
         } else if (arg == "--eio-words" && i + 1 < argc) {
@@ -217,6 +233,14 @@ int main(int argc, char **argv)
     if (target.program.empty()) {
         std::fprintf(stderr, "case_table: --program PATH is required\n");
         return 2;
+    }
+    for (const auto &[name, build] : target.faulty) {
+        const auto named = [&name](const Case &c) { return name == c.name; };
+        if (std::none_of(Cases().begin(), Cases().end(), named)) {
+            std::fprintf(stderr, "case_table: --faulty %s=%s: no case is named %s\n", name.c_str(),
+                         build.c_str(), name.c_str());
+            return 2;
+        }
     }
     // A case that needs a tool runs unless it is skipped by name: a build
     // that forgot to pass the tool must not lose the case unseen.

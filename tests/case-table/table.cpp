@@ -12,7 +12,7 @@ namespace {
 // output at once.)
 const Case cases[] = {
     // Arguments: accepted, never read.
-    {.name = "NoArguments", .faulty_build_too = true},
+    {.name = "NoArguments"},
     {.name = "SeveralArguments", .args = {"one", "two", "three", "4", "five six"}},
     {.name = "WildcardPatterns", .args = {"*", "*.*", "?", "[a-z]*", "~/*", "%s", "%n"}},
     {.name = "OptionLikeWords", .args = {"--help", "-", "--", "-h", "--version", "/?"}},
@@ -38,12 +38,12 @@ const Case cases[] = {
     {.name = "StdoutFile", .out = Out::File},
     {.name = "StdoutTerminal", .in = In::Terminal, .out = Out::Terminal},
     {.name = "StdoutDevNull", .out = Out::DevNull},
-    {.name = "StdoutDevFull", .out = Out::DevFull, .faulty_build_too = true},
+    {.name = "StdoutDevFull", .out = Out::DevFull},
     {.name = "StdoutClosed", .out = Out::Closed},
     {.name = "StdoutReaderGoneSigpipeDefault", .out = Out::ReaderGone},
     {.name = "StdoutReaderGoneSigpipeIgnored", .out = Out::ReaderGone, .sigpipe = Sigpipe::Ignored},
     // A write that the system reports lost only when the file is closed.
-    {.name = "StdoutCloseFails", .close = Close::FailsWithEio, .faulty_build_too = true},
+    {.name = "StdoutCloseFails", .close = Close::FailsWithEio},
 };
 
 // How a run must end.
