@@ -21,6 +21,7 @@ struct Target {
     std::vector<std::string> emulator;
     bool windows = false;
     std::string preload;
+    std::string loader_control;
     std::string strace;
     std::string eio_words = std::strerror(EIO);
     std::map<std::string, std::string> skips; // case name -> reason
@@ -109,6 +110,8 @@ std::vector<std::string> LargeEnv(const Target &target);
 // The dynamic loader's variables, with the --preload library where they name
 // one.
 std::vector<std::string> LoaderEnv(const Target &target);
+// The --preload library in LD_PRELOAD alone.
+std::vector<std::string> PreloadEnv(const Target &target);
 
 struct Case {
     const char *name;

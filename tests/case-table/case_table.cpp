@@ -4,7 +4,8 @@
 // ended.
 //
 // usage: case_table [GoogleTest options] --program PATH [--faulty CASE=PATH]...
-//                     [--windows] [--preload LIBRARY] [--strace PATH]
+//                     [--windows] [--preload LIBRARY --loader-control PROGRAM]
+//                     [--strace PATH]
 //                     [--eio-words TEXT] [--skip CASE=REASON]...
 //                     [--emulator COMMAND [ARGUMENT]...]
 //
@@ -22,16 +23,22 @@
 //                a terminal is checked as the screen shows it (see Screen)
 //   --preload    a shared library that announces itself when loaded, for the
 //                case that hands it to the dynamic loader (LoaderVariables)
+//   --loader-control
+//                a program linked dynamically that writes nothing, which
+//                that case first starts with the library in LD_PRELOAD: the
+//                control, which must show the library's announcement
 //   --strace     strace, which runs the program for the case whose close of
 //                standard output fails (StdoutCloseFails; it injects EIO
 //                into close)
 //   --eio-words  the program's C library's words for EIO (default: glibc's)
 //   --skip       skip a case on this target, with the reason; a case that
-//                needs --preload or --strace must be given it or skipped
+//                needs --preload and --loader-control, or --strace, must be
+//                given them or skipped
 //   --emulator   the rest of the command line is a command that the program is
 //                run through (qemu, wine, valgrind)
 
 #include "checks.hpp"
+#include "loud_preload.hpp"
 #include "table.hpp"
 
 #include <gtest/gtest.h>
@@ -60,12 +67,33 @@ constexpr int faulty_build_caught = 3;
 
 class Program : public testing::TestWithParam<Case> {};
 
+// The control of the case with the loader's variables: the --preload library
+// in LD_PRELOAD of a dynamically linked program must announce itself there.
+// Without it, a library that never loads (a wrong path, a constructor that
+// never runs) would let the case pass whatever the loader does to the
+// program.
+void ExpectLoaderControlAnnounced()
+{
+    const Case control{.name = "LoaderControl", .env = PreloadEnv};
+    Outcome run;
+    ASSERT_NO_FATAL_FAILURE(Launch(control, target, target.loader_control, run));
+    ASSERT_TRUE(run.ending) << "the control did not end";
+    const std::string announced = loud_preload_message;
+    EXPECT_EQ(Describe(*run.ending), Describe(Exited(0))) << "the control";
+    EXPECT_EQ(Visible(run.out), Visible(announced)) << "the control's standard output";
+    EXPECT_EQ(Visible(run.err), Visible(announced)) << "the control's standard error";
+}
+
 TEST_P(Program, BehavesAsDocumented)
 {
     const Case &c = GetParam();
     const auto skip = target.skips.find(c.name);
     if (skip != target.skips.end()) {
         GTEST_SKIP() << skip->second;
+    }
+    if (c.env.ComputedBy(LoaderEnv)) {
+        ASSERT_NO_FATAL_FAILURE(ExpectLoaderControlAnnounced());
+        ASSERT_FALSE(HasFailure()) << "the control failed, so the case cannot show anything";
     }
     Outcome run;
     ASSERT_NO_FATAL_FAILURE(Launch(c, target, target.program, run));
@@ -218,6 +246,8 @@ int main(int argc, char **argv)
             target.windows = true;
         } else if (arg == "--preload" && i + 1 < argc) {
             target.preload = argv[++i];
+        } else if (arg == "--loader-control" && i + 1 < argc) {
+            target.loader_control = argv[++i];
         } else if (arg == "--skip" && i + 1 < argc) {
             const std::string skip = argv[++i];
             const std::size_t eq = skip.find('=');
@@ -234,11 +264,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "case_table: --program PATH is required\n");
         return 2;
     }
-    for (const auto &[name, build] : target.faulty) {
+    for (const auto &faulty : target.faulty) {
+        const std::string &name = faulty.first;
         const auto named = [&name](const Case &c) { return name == c.name; };
         if (std::none_of(Cases().begin(), Cases().end(), named)) {
             std::fprintf(stderr, "case_table: --faulty %s=%s: no case is named %s\n", name.c_str(),
-                         build.c_str(), name.c_str());
+                         faulty.second.c_str(), name.c_str());
             return 2;
         }
     }

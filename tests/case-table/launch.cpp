@@ -60,6 +60,11 @@ std::vector<std::string> LoaderEnv(const Target &target)
     };
 }
 
+std::vector<std::string> PreloadEnv(const Target &target)
+{
+    return {"LD_PRELOAD=" + target.preload};
+}
+
 namespace {
 
 // The descriptors that the child's standard streams are made from, kept open

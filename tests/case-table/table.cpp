@@ -105,8 +105,8 @@ std::string MissingOption(const Case &c, const Target &target)
     if (c.close == Close::FailsWithEio && target.strace.empty()) {
         return "--strace PATH";
     }
-    if (c.env.ComputedBy(LoaderEnv) && target.preload.empty()) {
-        return "--preload LIBRARY";
+    if (c.env.ComputedBy(LoaderEnv) && (target.preload.empty() || target.loader_control.empty())) {
+        return "--preload LIBRARY and --loader-control PROGRAM";
     }
     return "";
 }
