@@ -8,17 +8,20 @@
 #      awk), under its /usr name or the other;
 #   2. each of them is used: a program or path stands as a whole name in
 #      the code (below), or a name written there with a variable in it
-#      (${triple}-g++) can stand for it; a header is included by a C++
-#      file; a program counts as used too when CMake runs it for the build
-#      that runs this check (its compiler, make and pkg-config, given as
-#      arguments, which the list names by the paths CMake runs them by);
+#      (${MINGW_TRIPLE}-g++) is that name for one of the values that the
+#      code gives the variable (set(MINGW_TRIPLE i686-w64-mingw32), or
+#      triple=... in a script); a header is included by a C++ file; a
+#      program counts as used too when CMake runs it for the build that runs
+#      this check (its compiler, make and pkg-config, given as arguments,
+#      which the list names by the paths CMake runs them by);
 #   3. each package that a find_tool() call names, the one its message asks
 #      the user to install, is essential or on the list with the program
 #      (where the call names the program with a variable: on the list).
 # The code is the scripts, CMake files, presets and C++ files, less their
 # whole-line comments. A name in a string or after code on its line counts
-# as a use, and a name written with a variable counts for every item it can
-# stand for (each musl-dev's specs file). Whether the list misses a package
+# as a use; a variable that the code gives no value of its own (one that
+# CMake sets, say) makes a name that stands for nothing. Whether the list
+# misses a package
 # is not checked here: tests/fresh-debian.sh shows that, by running the
 # README's commands where only the list's packages are installed.
 #
@@ -50,13 +53,32 @@ declare -A names=()
 while read -r name; do
   names[$name]=1
 done < <(grep -o -E '[[:alnum:]_./+-]+' <<<"$code" | sort -u)
-# The names written there with a variable and a / or - of their own
-# (/usr/lib/${triplet}/x.specs, ${triple}-g++), as regular expressions in
-# which each ${...} stands for one file name.
+# values_of VARIABLE: the values that the code gives the variable, one a
+# line: each single word, without a variable of its own, that a CMake
+# set(VARIABLE ...) or a shell VARIABLE=... gives it.
+values_of() {
+  {
+    grep -o -E "set\([[:space:]]*$1[[:space:]]+[^[:space:]\$\")]+" <<<"$code" | sed -E 's/.*[[:space:]]//'
+    grep -o -E "(^|[^[:alnum:]_])$1=\"?[^[:space:]\$\"';)]+" <<<"$code" | sed -E 's/^[^=]*="?//'
+  } | sort -u
+}
+# expand NAME: adds to names each name that NAME, written with variables,
+# is for the values that the code gives them.
+expand() {
+  local variable=${1#*\$\{} value
+  if [[ $variable == "$1" ]]; then
+    names[$1]=1
+    return
+  fi
+  variable=${variable%%\}*}
+  while read -r value; do
+    [[ -z $value ]] || expand "${1/"\${$variable}"/"$value"}"
+  done < <(values_of "$variable")
+}
 # shellcheck disable=SC2016 # the ${...} are matched, not expanded
-mapfile -t patterns < <(grep -o -E '[[:alnum:]_./+-]*\$\{[[:alnum:]_]+\}[[:alnum:]_./+${}-]*' <<<"$code" |
-  grep -E '^(\$\{[^}]*\}|[^$/-])*[/-]' | sort -u |
-  sed -E 's/[.+]/\\&/g; s/\$\{[[:alnum:]_]+\}/[^\/]+/g; s/.*/^&$/')
+while read -r name; do
+  expand "$name"
+done < <(grep -o -E '[[:alnum:]_./+-]*\$\{[[:alnum:]_]+\}[[:alnum:]_./+${}-]*' <<<"$code" | sort -u)
 # The headers that the C++ files include, one a line: <name.h>.
 includes=$(git grep --untracked -h -o -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*<[^>]*>' -- '*.cpp' '*.hpp' |
   sed 's/.*</</' | sort -u)
@@ -114,18 +136,14 @@ chain() {
   done
 }
 used() { # used ITEM FILE
-  local item=$1 pattern
+  local item=$1
   case $item in
     \<*\>)
       [[ $'\n'$includes$'\n' == *$'\n'"$item"$'\n'* ]]
       return ;;
   esac
   [[ -z ${names[$item]:-} ]] || return 0
-  [[ -n ${cmake_runs[$(realpath -e -- "$2")]:-} ]] && return
-  for pattern in "${patterns[@]}"; do
-    [[ $item =~ $pattern ]] && return
-  done
-  return 1
+  [[ -n ${cmake_runs[$(realpath -e -- "$2")]:-} ]]
 }
 
 # Each item's file, and the packages that own it or a link on the way, from
