@@ -53,15 +53,18 @@ declare -A names=()
 while read -r name; do
   names[$name]=1
 done < <(grep -o -E '[[:alnum:]_./+-]+' <<<"$code" | sort -u)
-# values_of VARIABLE: the values that the code gives the variable, one a
-# line: each single word, without a variable of its own, that a CMake
-# set(VARIABLE ...) or a shell VARIABLE=... gives it.
-values_of() {
-  {
-    grep -o -E "set\([[:space:]]*$1[[:space:]]+[^[:space:]\$\")]+" <<<"$code" | sed -E 's/.*[[:space:]]//'
-    grep -o -E "(^|[^[:alnum:]_])$1=\"?[^[:space:]\$\"';)]+" <<<"$code" | sed -E 's/^[^=]*="?//'
-  } | sort -u
-}
+# The values that the code gives each variable, one a line: each single
+# word, without a variable of its own, that a CMake set(VARIABLE ...) or a
+# shell VARIABLE=... gives it.
+declare -A values=()
+while read -r variable value; do
+  values[$variable]+=$value$'\n'
+done < <({
+  grep -o -E 'set\([[:space:]]*[[:alnum:]_]+[[:space:]]+[^[:space:]$")]+' <<<"$code" |
+    sed -E 's/^set\([[:space:]]*//'
+  grep -o -E "(^|[^[:alnum:]_])[[:alpha:]_][[:alnum:]_]*=\"?[^[:space:]\$\"';)]+" <<<"$code" |
+    sed -E 's/^[^[:alpha:]_]//; s/="?/ /'
+} | sort -u)
 # expand NAME: adds to names each name that NAME, written with variables,
 # is for the values that the code gives them.
 expand() {
@@ -73,7 +76,7 @@ expand() {
   variable=${variable%%\}*}
   while read -r value; do
     [[ -z $value ]] || expand "${1/"\${$variable}"/"$value"}"
-  done < <(values_of "$variable")
+  done <<<"${values[$variable]:-}"
 }
 # shellcheck disable=SC2016 # the ${...} are matched, not expanded
 while read -r name; do
