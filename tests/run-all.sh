@@ -11,12 +11,13 @@
 # (a failed Windows table says nothing about the release build), and one run
 # then reports every failure at once instead of one per run.
 set -uo pipefail
-# Job control off, even when the caller turned it on (bash -m): with it, a
-# step started in the background leads a process group of its own, so
-# setsid forks, its parent ends at once with 0, and the step's own status
-# and session would be lost to the wait and the kill below.
-set +m
 cd "$(dirname "$0")/.." || exit 1
+# Each step runs in a process group of its own, so that an interrupted run
+# (Ctrl-C, SIGTERM, a dropped ssh session's SIGHUP) stops it with every
+# process that it started.
+# shellcheck source-path=SCRIPTDIR/..
+source tests/process-groups.sh
+group_traps
 
 bash setup/debian-packages.sh all || exit 1
 # shellcheck source-path=SCRIPTDIR/..
@@ -30,25 +31,6 @@ fi
 passed=0
 failed=0
 failures=()
-# Each step runs in a session of its own (setsid), so that an interrupted
-# run can stop it with every process that it started: a step's ctest, its
-# tests and a qemu guest. stop_steps sends them SIGTERM, on which the
-# scripts that the tests run clean up after themselves.
-steps=()
-stop_steps() {
-  local pid
-  for pid in "${steps[@]}"; do
-    kill -TERM -- "-$pid" 2>/dev/null
-  done
-  wait
-}
-trap 'stop_steps; exit 130' INT
-trap 'stop_steps; exit 143' TERM
-# start COMMAND [ARG]...: starts the command as a step, in the background.
-start() {
-  setsid "$@" &
-  steps+=("$!")
-}
 # tally NAME STATUS: counts the step NAME as passed or failed.
 tally() {
   if (($2 == 0)); then
@@ -63,8 +45,8 @@ step() {
   local name=$1 status=0
   shift
   echo "=== $name"
-  start "$@"
-  wait "$!" || status=$?
+  group_start "$@"
+  group_wait "$!" || status=$?
   tally "$name" "$status"
 }
 
@@ -74,7 +56,7 @@ step() {
 # it has ended. A configuration's step is its workflow preset: configure,
 # build, test and, for the presets with a download, package.
 mkdir -p build
-start cmake --workflow --preset win32 >build/win32.log 2>&1
+group_start cmake --workflow --preset win32 >build/win32.log 2>&1
 win32=$!
 for preset in "${workflows[@]}"; do
   [[ $preset == win32 ]] || step "$preset" cmake --workflow --preset "$preset"
@@ -84,7 +66,7 @@ done
 step benchmark bash bench/startup.sh --runs 10
 echo "=== win32"
 status=0
-wait "$win32" || status=$?
+group_wait "$win32" || status=$?
 cat build/win32.log
 tally win32 "$status"
 # The release files as the workflows packaged them, checked against the
