@@ -131,8 +131,10 @@ void MakeStdout(const Out &out, posix_spawn_file_actions_t &actions, Streams &st
 }
 
 // The case table itself ignores SIGPIPE, and an ignored signal stays ignored
-// across exec; a case that wants the default action asks for it.
-void SetSignals(Sigpipe sigpipe, posix_spawnattr_t &attr)
+// across exec; a case that wants the default action asks for it. The child
+// leads a process group of its own, so that a child that runs too long is
+// killed with everything it started.
+void SetSignalsAndGroup(Sigpipe sigpipe, posix_spawnattr_t &attr)
 {
     sigset_t defaults;
     ASSERT_EQ(sigemptyset(&defaults), 0);
@@ -143,7 +145,10 @@ void SetSignals(Sigpipe sigpipe, posix_spawnattr_t &attr)
     ASSERT_EQ(sigemptyset(&mask), 0);
     ASSERT_EQ(posix_spawnattr_setsigdefault(&attr, &defaults), 0);
     ASSERT_EQ(posix_spawnattr_setsigmask(&attr, &mask), 0);
-    ASSERT_EQ(posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK), 0);
+    ASSERT_EQ(posix_spawnattr_setpgroup(&attr, 0), 0);
+    ASSERT_EQ(posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
+                                                  POSIX_SPAWN_SETPGROUP),
+              0);
 }
 
 // strace, which fails the program's close of its standard output with EIO,
@@ -191,7 +196,7 @@ void Launch(const Case &c, const Target &target, const std::string &program, Out
     ASSERT_NO_FATAL_FAILURE(MakeStdout(c.out, actions, streams));
     ASSERT_NO_FATAL_FAILURE(MakePipe(streams.err_read, streams.err_write));
     ASSERT_EQ(posix_spawn_file_actions_adddup2(&actions, streams.err_write.fd, 2), 0);
-    ASSERT_NO_FATAL_FAILURE(SetSignals(c.sigpipe, spawn_attributes.value));
+    ASSERT_NO_FATAL_FAILURE(SetSignalsAndGroup(c.sigpipe, spawn_attributes.value));
 
     std::vector<std::string> argv;
     if (c.close == Close::FailsWithEio) {

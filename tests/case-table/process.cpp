@@ -56,8 +56,8 @@ Child::~Child()
 {
     if (pid > 0 && !waited) {
         // Already failing: the case reports why, and these can only fail if
-        // the process is gone already.
-        (void)kill(pid, SIGKILL);
+        // the processes are gone already.
+        (void)kill(-pid, SIGKILL);
         (void)waitpid(pid, nullptr, 0);
     }
 }
@@ -124,7 +124,9 @@ void Collect(Child &child, std::vector<Source> sources, Outcome &outcome)
                 outcome.ending = EndingOf(status);
                 ended_at = Now();
             } else if (Now() - start > limit_seconds) {
-                ASSERT_EQ(kill(child.pid, SIGKILL), 0) << "kill: " << std::strerror(errno);
+                // The whole group: what the child started (strace's tracee,
+                // Wine's processes) goes with it.
+                ASSERT_EQ(kill(-child.pid, SIGKILL), 0) << "kill: " << std::strerror(errno);
                 ASSERT_EQ(waitpid(child.pid, nullptr, 0), child.pid) << std::strerror(errno);
                 child.waited = true;
                 return;

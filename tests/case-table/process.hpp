@@ -68,8 +68,9 @@ constexpr Ending KilledBy(int signal)
 // "exit status N" or "killed by signal N".
 std::string Describe(const Ending &ending);
 
-// The started child: killed and waited for when it goes out of scope before
-// it has been waited for, so that no case leaves a process behind.
+// The started child, which leads a process group of its own: the group is
+// killed and the child waited for when it goes out of scope before it has
+// been waited for, so that no case leaves a process behind.
 struct Child {
     pid_t pid = 0;
     bool waited = false;
