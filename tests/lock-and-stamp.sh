@@ -11,13 +11,18 @@ declare -gA held_locks=()
 
 # hold FILE: takes an exclusive lock on FILE (made if missing), held until
 # the script ends or release FILE; while another process holds it, says so
-# on standard error and waits.
+# on standard error and waits. Fails, saying why, when the file cannot be
+# opened or the lock cannot be taken.
 hold() {
   local fd
-  exec {fd}>>"$1"
+  exec {fd}>>"$1" || { echo "${0##*/}: cannot open the lock file $1" >&2; return 1; }
   if ! flock -n "$fd"; then
     echo "${0##*/}: waiting for the run that holds $1" >&2
-    flock "$fd"
+    if ! flock "$fd"; then
+      echo "${0##*/}: cannot lock $1" >&2
+      exec {fd}>&-
+      return 1
+    fi
   fi
   held_locks[$1]=$fd
 }

@@ -64,6 +64,18 @@ wineserver=/usr/lib/wine/wineserver
 # needs neither of; no display to open a window on.
 wine_env=(WINEDEBUG=-all 'WINEDLLOVERRIDES=winemenubuilder.exe,mscoree,mshtml=d')
 export "${wine_env[@]}"
+# folders_in DIR: makes DIR/tmp and DIR/cache and hands them to Wine, and
+# to the command, as TMPDIR and XDG_CACHE_HOME, so that what Wine leaves
+# there goes with DIR. Wine's server keeps its socket in a folder that it
+# makes under TMPDIR (wine-XXXXXX) and never removes. Fontconfig, which Wine
+# starts, keeps its cache under XDG_CACHE_HOME, else in $HOME/.cache or the
+# system's folder: a case gives the program no HOME, and only root may
+# write the system's folder.
+folders_in() {
+  mkdir -p "$1/tmp" "$1/cache" || fail 125 "cannot make $1/tmp and $1/cache"
+  export TMPDIR=$1/tmp XDG_CACHE_HOME=$1/cache
+  wine_env+=("TMPDIR=$TMPDIR" "XDG_CACHE_HOME=$XDG_CACHE_HOME")
+}
 unset DISPLAY WAYLAND_DISPLAY
 trap 'exit 130' INT
 trap 'exit 143' TERM
@@ -80,7 +92,7 @@ wine.sh $(sha256sum "$0" | cut -d' ' -f1)"
 
 case $mode in
   prefix)
-    hold "$tar.lock"
+    hold "$tar.lock" || fail 125 "cannot lock $tar.lock"
     if [[ -f $tar ]] && is_current "$tar.stamp" "$stamp"; then
       echo "wine.sh: $tar is up to date ($package)" >&2
       exit 0
@@ -97,6 +109,7 @@ case $mode in
     (($# == 0)) || fail 2 "$usage"
     work=$(mktemp -d "${TMPDIR:-/tmp}/wine-prefix.XXXXXX")
     trap 'stop_wineserver "$work/prefix"; rm -rf "$work"' EXIT
+    folders_in "$work"
     # wine wineboot -i starts the boot that makes the prefix and waits for it
     # to end, but for five minutes at most ("boot event wait timed out",
     # status 53), which a guest's software emulation can exceed while the
@@ -148,7 +161,7 @@ case $mode in
     # A run holds DIR.lock while it lives: a second run on the same DIR
     # waits. A DIR found then was left by a run that was killed, marked as
     # ours; its wineserver may still be waiting out its 30 s.
-    hold "$prefix.lock"
+    hold "$prefix.lock" || fail 125 "cannot lock $prefix.lock"
     if [[ -f $prefix/.wine.sh ]]; then
       stop_wineserver "$prefix"
       rm -rf "$prefix"
@@ -157,6 +170,7 @@ case $mode in
     : >"$prefix/.wine.sh"
     prefix=$(cd "$prefix" && pwd)
     trap 'stop_wineserver "$prefix"; rm -rf "$prefix"' EXIT
+    folders_in "$prefix"
     tar -C "$prefix" --strip-components=1 --no-same-owner -xf "$tar" || fail 125 "cannot unpack $tar"
     export WINEPREFIX=$prefix
     # One wineserver for the whole command, started before it: Wine's own

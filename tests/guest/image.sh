@@ -25,7 +25,7 @@ modules=(virtio_ring virtio virtio_pci_modern_dev virtio_pci_legacy_dev virtio_p
   9pnet 9pnet_virtio netfs fscache 9p overlay)
 
 # Only one maker at a time per DIR; the others wait and then find it current.
-hold "$dir/.lock"
+hold "$dir/.lock" || exit 1
 
 scripts=$(sha256sum "$here/image.sh" "$here/init" | sed "s| .*/| |")
 # The versions apt names change only with its package lists: while none of

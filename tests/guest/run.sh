@@ -66,14 +66,14 @@ image=$(cd "$image" && pwd)
 # its folder. Runs take turns at clearing and starting (runs.lock), so none
 # clears a folder that another has made but not yet locked.
 mkdir -p "$image/runs"
-hold "$image/runs.lock"
+hold "$image/runs.lock" || fail "cannot lock $image/runs.lock"
 for old in "$image"/runs/*.lock; do
   if [[ -e $old ]] && left_by_killed_run "$old"; then
     rm -rf "${old%.lock}" "$old"
   fi
 done
 lock=$(mktemp "$image/runs/XXXXXX.lock")
-hold "$lock"
+hold "$lock" || fail "cannot lock $lock"
 io=${lock%.lock}
 mkdir "$io"
 release "$image/runs.lock"
