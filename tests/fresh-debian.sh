@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # Runs the README's two commands, as written there, on a new machine: a
 # fresh Debian 12 root (minbase, plus git and ca-certificates) that
-# mmdebstrap makes from this machine's apt sources, with the commit cloned
-# into it. The build-and-run command must print 6; then the test command
-# runs, and its "steps: N passed, N failed" is the last line. Whatever a
-# step needs is there only if setup/debian-packages.sh installs it, so a
-# package missing from the list fails here, however complete this machine
-# is.
+# mmdebstrap makes from this machine's apt sources. The build-and-run
+# command runs as root, in a clone of the commit, and must print 6; then
+# `setup/debian-packages.sh all` runs as root, as the README tells a user
+# to, and the test command runs as an ordinary user made there, in a clone
+# in that user's home; its "steps: N passed, N failed" is the last line.
+# Whatever a step needs is there only if setup/debian-packages.sh installs
+# it, so a package missing from the list fails here, however complete this
+# machine is.
 #
-# It needs root (mmdebstrap, chroot, mount) and installs mmdebstrap when it
-# is missing. The root is made under TMPDIR (else /tmp). The commands run
-# there as root, in the clone, with /proc, /sys, /dev and /dev/pts of this
-# machine mounted, a /dev/shm of the root's own and only a login's
-# environment. At the end, after a failure and on SIGINT, SIGTERM or SIGHUP
-# too, it stops every process left in the root, unmounts everything under
-# it and removes it.
+# It needs root (mmdebstrap, unshare, chroot, mount) and installs mmdebstrap
+# when it is missing. The root is made under TMPDIR (else /tmp). Each
+# command runs in namespaces of its own (unshare: mount and process IDs),
+# where /proc, /sys, /dev and /dev/pts are mounted into the root, a
+# /dev/shm of its own too, with only a login's environment. However the
+# run ends (the command's end, a signal, SIGKILL to this script), the kernel
+# ends every process of the command and drops those mounts with the
+# namespaces, which this machine never sees; the root is then removed.
 #
 # apt in the root retries a failed download (Acquire::Retries), so that a
 # mirror's hiccup does not fail the run; a package that does not exist
@@ -25,14 +28,12 @@
 #
 # usage: tests/fresh-debian.sh [COMMIT]     (default: HEAD)
 # Exit status: the first failed command's (the build-and-run command's, or
-# 1 when it printed something else), else the test command's; 2 for a
-# usage error.
+# 1 when it printed something else), else the test command's; 2 when it
+# cannot start: a usage error, not root, no such commit, a README without
+# the two commands.
 
-# shellcheck disable=SC2317 # the functions that only the EXIT trap calls
+# shellcheck disable=SC2317 # the function that only the EXIT trap calls
 set -uo pipefail
-# Job control off (bash -m turns it on): with it, setsid below would fork,
-# and the process group waited for and signalled would be the wrong one.
-set +m
 cd "$(dirname "$0")/.." || exit 1
 
 if (($# > 1)); then
@@ -41,7 +42,7 @@ if (($# > 1)); then
 fi
 commit=$(git rev-parse --verify -q "${1:-HEAD}^{commit}") ||
   { echo "fresh-debian.sh: no commit ${1:-HEAD}" >&2; exit 2; }
-((EUID == 0)) || { echo "fresh-debian.sh: needs root (mmdebstrap, chroot, mount)" >&2; exit 2; }
+((EUID == 0)) || { echo "fresh-debian.sh: needs root (mmdebstrap, unshare, chroot, mount)" >&2; exit 2; }
 
 # readme_command HEADING: the command under that heading of the README: the
 # sh block in that section, which must be one line.
@@ -63,103 +64,66 @@ fi
 if ! command -v mmdebstrap >/dev/null; then
   apt-get update -q && apt-get install -y -q -o Acquire::Retries=3 mmdebstrap || exit
 fi
-root=$(realpath "$(mktemp -d "${TMPDIR:-/tmp}/fresh-debian.XXXXXX")") || exit 1
-# /proc/self/mountinfo escapes some characters, which the mount list below
-# would then miss.
-if [[ $root == *[!A-Za-z0-9._/-]* ]]; then
-  echo "fresh-debian.sh: $root: a folder with only letters, digits and ._/- in its path, please (TMPDIR)" >&2
-  rmdir "$root"
-  exit 2
-fi
+root=$(mktemp -d "${TMPDIR:-/tmp}/fresh-debian.XXXXXX") || exit 1
 cache=/var/cache/apt/archives
-child=
-tee_pid=
+user=builder
+command_pid=
 
-# mounts: what is mounted under the root, the deepest first.
-mounts() {
-  awk -v root="$root" '$5 == root || index($5, root "/") == 1 { print $5 }' /proc/self/mountinfo |
-    sort -r
-}
-# running: the processes in the root and those of the command that runs
-# (its process group), one a line.
-running() {
-  local proc stat fields
-  for proc in /proc/[0-9]*; do
-    if [[ $proc/root -ef $root ]]; then
-      echo "${proc#/proc/}"
-    elif [[ -n $child ]] && read -r stat 2>/dev/null <"$proc/stat"; then
-      # After the name in parentheses: state, parent, process group.
-      read -r -a fields <<<"${stat##*) }"
-      [[ ${fields[2]} != "$child" ]] || echo "${proc#/proc/}"
-    fi
-  done
-}
-# stop SIGNAL SECONDS: sends the signal to every process that running
-# lists, again to those that appear meanwhile; succeeds when none is left
-# within SECONDS.
-stop() {
-  local deadline=$((SECONDS + $2)) pids
-  while pids=$(running) && [[ -n $pids ]]; do
-    ((SECONDS < deadline)) || return 1
-    # shellcheck disable=SC2086 # one process ID a word
-    kill -"$1" $pids 2>/dev/null
-    sleep 0.5
-  done
-}
-# cleanup STATUS: leaves nothing behind, and exits with STATUS, or with 1
-# when a process or a mount could not be ended (the root is then left
-# where it is).
+# cleanup STATUS: ends the command that runs, links what the root
+# downloaded into this machine's cache (cp -n leaves the files already
+# there alone; a cache on another file system gets nothing, which costs
+# only a later download), removes the root and exits with STATUS.
 cleanup() {
-  local status=$1 mount
   trap '' INT TERM HUP
-  exec 3>&-
-  # The test command stops its steps on SIGTERM; what does not end within
-  # 30 s is killed.
-  if ! stop TERM 30 && ! stop KILL 10; then
-    echo "fresh-debian.sh: processes still run in $root, which is left: $(running | tr '\n' ' ')" >&2
-    exit $((status ? status : 1))
+  if [[ -n $command_pid ]]; then
+    # unshare passes SIGKILL on to the first process of the namespace, and
+    # the kernel then ends every other one.
+    kill -KILL "$command_pid" 2>/dev/null
+    wait "$command_pid" 2>/dev/null
   fi
-  [[ -z $child ]] || wait "$child"
-  [[ -z $tee_pid ]] || wait "$tee_pid"
-  # What the root downloaded is linked into this machine's cache (cp -n
-  # leaves the files already there alone). A cache on another file system
-  # gets nothing (cp -l fails there), which costs only a later download.
   cp -n -l "$root$cache"/*.deb "$cache"/ 2>/dev/null
-  while read -r mount; do
-    umount "$mount" 2>/dev/null || umount -l "$mount"
-  done < <(mounts)
-  if [[ -n $(mounts) ]]; then
-    echo "fresh-debian.sh: still mounted, so $root is left: $(mounts | tr '\n' ' ')" >&2
-    exit $((status ? status : 1))
-  fi
-  rm -rf --one-file-system "$root" || status=$((status ? status : 1))
-  exit "$status"
+  # Nothing is mounted under the root here: its mounts were made in the
+  # commands' own mount namespaces.
+  rm -rf --one-file-system "$root" || exit $(($1 ? $1 : 1))
+  exit "$1"
 }
 trap 'cleanup $?' EXIT
 trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# background FD COMMAND...: runs the command, its standard output on FD,
-# in a process group of its own, which a signal can reach whole, and waits
-# for it, in the background so that a signal to this script is taken at
-# once. (The trap then runs with this script's own standard output.)
-background() {
-  local status fd=$1
+# isolated FD COMMAND [ARG]...: runs the command, its standard output on
+# FD, in a mount and a process ID namespace of its own, and waits for it in
+# the background, so that a signal to this script is taken at once. What
+# the command mounts stays in its namespace.
+isolated() {
+  local fd=$1 status=0
   shift
-  setsid "$@" >&"$fd" &
-  child=$!
-  wait "$child"
-  status=$?
-  child=
+  unshare --mount-proc --pid --kill-child=SIGKILL --propagation=private -- "$@" >&"$fd" &
+  command_pid=$!
+  wait "$command_pid" || status=$?
+  command_pid=
   return "$status"
 }
-# in_root FD COMMAND: runs a shell command line in the clone in the root,
-# its standard output on FD.
+# in_root FD USER COMMAND: runs a shell command line as USER (root, or the
+# user made in the root) in that user's clone, its standard output on FD.
 in_root() {
-  background "$1" chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 \
-    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    bash -c "cd /p && $2"
+  local home=/root
+  [[ $2 == root ]] || home=/home/$2
+  # shellcheck disable=SC2016 # expanded by that shell
+  isolated "$1" bash -c '
+    root=$1 who=$2 home=$3 command=$4
+    mount -t proc proc "$root/proc" &&
+      mount --rbind /sys "$root/sys" &&
+      mount --rbind /dev "$root/dev" &&
+      mount -t tmpfs tmpfs "$root/dev/shm" || exit
+    # Not exec: this shell, the first process of the namespace, stays
+    # root, and so keeps the signal that unshare asked for it on unshare'"'"'s
+    # end (a change of user would clear it).
+    chroot --userspec="$who:$who" "$root" /usr/bin/env -i HOME="$home" USER="$who" \
+      LOGNAME="$who" LANG=C.UTF-8 PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+      bash -c "cd ~/p && $command"
+    exit "$?"' in_root "$root" "$2" "$home" "$3"
 }
 
 echo "fresh-debian.sh: a fresh Debian 12 root in $root"
@@ -167,7 +131,7 @@ sources=/etc/apt/sources.list.d/debian.sources
 [[ -f $sources ]] || sources=/etc/apt/sources.list
 # mmdebstrap writes the option into the root's apt configuration, where
 # every apt run of the commands reads it.
-background 1 mmdebstrap -q --variant=minbase --include=git,ca-certificates \
+isolated 1 mmdebstrap -q --variant=minbase --include=git,ca-certificates \
   --aptopt='Acquire::Retries "3"' bookworm "$root" "$sources" || exit
 if [[ $(cat "$root/etc/debian_version") != 12.* ]]; then
   echo "fresh-debian.sh: $sources made a root of Debian $(cat "$root/etc/debian_version"), not 12" >&2
@@ -178,26 +142,23 @@ cp /etc/resolv.conf "$root/etc/resolv.conf" || exit
 # A cache on another file system is not handed over (cp -l fails there).
 cp -l "$cache"/*.deb "$root$cache"/ 2>/dev/null ||
   echo "fresh-debian.sh: this machine's apt cache is not linked into the root; every package is downloaded"
-# As slaves, so that nothing mounted under the root reaches this machine's
-# folders; /dev/shm a tmpfs of the root's own, so that no file written
-# there outlives it.
-for mount in proc sys dev dev/pts; do
-  mount --bind --make-rslave "/$mount" "$root/$mount" || exit
-done
-mount -t tmpfs tmpfs "$root/dev/shm" || exit
-{ git clone -q --no-checkout . "$root/p" && git -C "$root/p" checkout -q "$commit"; } || exit
+# The clones: root's for the commands that install, the user's for the
+# test command.
+chroot "$root" useradd --create-home --shell /bin/bash "$user" || exit
+git clone -q --no-checkout . "$root/root/p" && git -C "$root/root/p" checkout -q "$commit" || exit
+git clone -q --no-checkout . "$root/home/$user/p" && git -C "$root/home/$user/p" checkout -q "$commit" &&
+  chroot "$root" chown -R "$user:$user" "/home/$user/p" || exit
 
-echo "=== build and run: $run_command"
+echo "=== build and run, as root: $run_command"
 start=$SECONDS
 output=$root/root/build-and-run.out
 # Its output is shown and kept, to check the end of it.
 exec 3> >(tee "$output")
 tee_pid=$!
-in_root 3 "$run_command"
+in_root 3 root "$run_command"
 status=$?
 exec 3>&-
 wait "$tee_pid"
-tee_pid=
 echo
 if ((status)); then
   echo "fresh-debian.sh: the build-and-run command ended with status $status"
@@ -208,8 +169,13 @@ else
   echo "fresh-debian.sh: the build-and-run command printed 6 ($((SECONDS - start)) s)"
 fi
 
-echo "=== test: $test_command"
-in_root 1 "$test_command"
+echo "=== the packages of every build, as root: bash setup/debian-packages.sh all"
+in_root 1 root "bash setup/debian-packages.sh all"
+installed=$?
+((status)) || status=$installed
+
+echo "=== test, as the user $user: $test_command"
+in_root 1 "$user" "$test_command"
 tested=$?
 ((status)) || status=$tested
 exit "$status"
