@@ -21,9 +21,9 @@
 # whole-line comments. A name in a string or after code on its line counts
 # as a use; a variable that the code gives no value of its own (one that
 # CMake sets, say) makes a name that stands for nothing. Whether the list
-# misses a package
-# is not checked here: tests/fresh-debian.sh shows that, by running the
-# README's commands where only the list's packages are installed.
+# misses a package is not checked here: tests/fresh-debian.sh shows that,
+# by running the README's commands where only the list's packages are
+# installed.
 #
 # usage: tests/check-packages.sh [PROGRAM]...
 #   PROGRAM: a program that CMake runs for the build that runs the check

@@ -23,15 +23,22 @@ group_start() {
   groups_started+=("$!")
 }
 
+# group_forget ID: takes the group ID off the record, once its command has
+# been waited for, so that group_stop no longer signals it.
+group_forget() {
+  local i
+  for i in "${!groups_started[@]}"; do
+    [[ ${groups_started[i]} != "$1" ]] || unset 'groups_started[i]'
+  done
+}
+
 # group_wait ID: waits for the command that group_start started as ID and
 # returns its exit status; the group is then no longer stopped by
 # group_stop.
 group_wait() {
-  local status=0 i
+  local status=0
   wait "$1" || status=$?
-  for i in "${!groups_started[@]}"; do
-    [[ ${groups_started[i]} != "$1" ]] || unset 'groups_started[i]'
-  done
+  group_forget "$1"
   return "$status"
 }
 
@@ -39,11 +46,9 @@ group_wait() {
 # group_ended to its ID and returns its exit status; the group is then no
 # longer stopped by group_stop.
 group_wait_any() {
-  local status=0 i
+  local status=0
   wait -n -p group_ended "${groups_started[@]}" || status=$?
-  for i in "${!groups_started[@]}"; do
-    [[ ${groups_started[i]} != "$group_ended" ]] || unset 'groups_started[i]'
-  done
+  group_forget "$group_ended"
   return "$status"
 }
 
