@@ -1,8 +1,8 @@
 # shellcheck shell=bash
 # Sourced by the scripts that go over the builds (packaging/dist.sh, the test
-# command and its checks): CMakePresets.json is the one place that names the
-# builds, and these functions read it. Each configure preset builds in
-# build/<preset> (its binaryDir).
+# command and its checks): presets reads CMakePresets.json, the one place
+# that names the builds, and archive reads what cpack was configured with.
+# Each configure preset builds in build/<preset> (its binaryDir).
 
 # presets KIND: the names of the presets of one kind (configure, build, test,
 # package or workflow), in the order of CMakePresets.json. Run from the

@@ -2,10 +2,10 @@
 # Sourced by the scripts that make things and keep them for later runs, or
 # give a run a folder of its own: tests/wine.sh (a Wine prefix, and the
 # folder a table runs it in), tests/guest/image.sh (the guest's boot files)
-# and tests/guest/run.sh (a guest run's folder). One way to hold a lock and
-# one way to keep a stamp file, for all three; and, for run.sh,
-# whose runs each lock a folder of their own, a way to tell one left by a run
-# that was killed.
+# and tests/guest/run.sh (a guest run's folder). One way to hold a lock, for
+# all three; one way to keep a stamp file, for wine.sh and image.sh; and, for
+# run.sh, whose runs each lock a folder of their own, a way to tell one left
+# by a run that was killed.
 
 declare -gA held_locks=()
 

@@ -40,23 +40,52 @@ tally() {
     failures+=("$1")
   fi
 }
-# step NAME COMMAND [ARG]...: runs the command as a step and waits for it.
+# Each step's output is also kept in build/logs/NAME.log.
+logs=build/logs
+mkdir -p "$logs"
+rm -f "$logs"/*.log
+
+# still_running NAME ID: while the step NAME (started as ID) runs, says so
+# whenever its log has not grown for 50 s, with the log's last line, so that
+# no step is silent for a minute.
+still_running() {
+  local name=$1 id=$2 log=$logs/$1.log start=$SECONDS said=0 now
+  while kill -0 "$id" 2>/dev/null; do
+    sleep 5
+    printf -v now '%(%s)T' -1
+    if ((now - $(stat -c %Y "$log") >= 50 && now - said >= 50)); then
+      echo "--- $name: still running after $((SECONDS - start)) s; the last line of $log:" \
+        "$(tail -n 1 "$log")"
+      said=$now
+    fi
+  done
+}
+
+# step NAME COMMAND [ARG]...: runs the command as a step, its output shown
+# and kept in its log, and waits for it.
 step() {
-  local name=$1 status=0
+  local name=$1 status=0 shown id watcher
   shift
   echo "=== $name"
-  group_start "$@"
-  group_wait "$!" || status=$?
+  exec {shown}> >(tee "$logs/$name.log")
+  local tee_id=$!
+  group_start "$@" >&"$shown" 2>&1
+  id=$!
+  still_running "$name" "$id" {shown}>&- &
+  watcher=$!
+  group_wait "$id" || status=$?
+  kill "$watcher" 2>/dev/null
+  exec {shown}>&-
+  wait "$tee_id" "$watcher" 2>/dev/null
   tally "$name" "$status"
 }
 
 # The win32 step, in a qemu guest where the kernel runs no 32-bit code,
 # takes longer than the other steps together, much of it on one core: it
-# runs beside them, and its output, kept in build/win32.log, is shown when
-# it has ended. A configuration's step is its workflow preset: configure,
-# build, test and, for the presets with a download, package.
-mkdir -p build
-group_start cmake --workflow --preset win32 >build/win32.log 2>&1
+# runs beside them, and its log is shown when it has ended. A
+# configuration's step is its workflow preset: configure, build, test and,
+# for the presets with a download, package.
+group_start cmake --workflow --preset win32 >"$logs/win32.log" 2>&1
 win32=$!
 for preset in "${workflows[@]}"; do
   [[ $preset == win32 ]] || step "$preset" cmake --workflow --preset "$preset"
@@ -65,9 +94,13 @@ done
 # judges nothing by its times.
 step benchmark bash bench/startup.sh --runs 10
 echo "=== win32"
+still_running win32 "$win32" &
+watcher=$!
 status=0
 group_wait "$win32" || status=$?
-cat build/win32.log
+kill "$watcher" 2>/dev/null
+wait "$watcher" 2>/dev/null
+cat "$logs/win32.log"
 tally win32 "$status"
 # The release files as the workflows packaged them, checked against the
 # executables that the case tables passed on, then built again elsewhere.
@@ -76,7 +109,7 @@ step release-files bash tests/check-release-files.sh
 step reproducible bash tests/check-reproducible.sh
 
 if ((failed)); then
-  echo "failed: ${failures[*]}"
+  echo "failed: ${failures[*]} (each step's output: $logs/STEP.log)"
 fi
 echo "steps: $passed passed, $failed failed"
 ((failed == 0))

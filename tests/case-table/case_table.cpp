@@ -116,7 +116,7 @@ struct FaultyRun {
     std::string build;
 };
 
-// The faulty builds that this table process runs, each through its case:
+// The faulty builds that this run of the table runs, each through its case:
 // those whose case the target does not skip. Split into N shards
 // (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX), shard i takes the runs i, i + N,
 // i + 2N, ... of them, as GoogleTest splits tests, and a shard left with none
