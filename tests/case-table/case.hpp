@@ -42,7 +42,9 @@ enum class In {
 // error when every write to it fails. A pipe whose reader has gone has no
 // such cause: what a write to it does depends on SIGPIPE and the system
 // (ExpectedFor in table.cpp). What the program wrote is read back from a
-// pipe, a file and a terminal.
+// pipe, a file and a terminal (ReadBack), each by its own code in Launch. A
+// kind made a new way needs a Made value and its case in MakeStdout, and one
+// that is read back, its reading code in Launch too.
 struct Out {
     enum class Made {
         Pipe,
