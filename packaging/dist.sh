@@ -2,9 +2,12 @@
 # Makes the release files and collects them into build/dist/: the archive of
 # every package preset in CMakePresets.json, each made by its preset's
 # workflow (configure, build, test, package) in build/<preset>, so that the
-# executable in it is the one that its tests passed on, and SHA256SUMS over
-# them in the format that sha256sum -c reads. Then checks what it collected
-# (tests/check-release-files.sh).
+# executable in it is the one that its tests passed on; the toolchain file,
+# test-<version>-toolchain.txt, which names the Debian packages that made
+# each archive; and SHA256SUMS over them in the format that sha256sum -c
+# reads. Writes the text of the release page beside them, in
+# build/release-notes.md: build/dist/ holds exactly what is published. Then
+# checks what it collected (tests/check-release-files.sh).
 #
 # usage: packaging/dist.sh             run the workflows, collect and check
 #        packaging/dist.sh --collect   only collect what the workflows made:
@@ -21,11 +24,220 @@ case ${1:-} in
   *) echo "usage: packaging/dist.sh [--collect]" >&2; exit 2 ;;
 esac
 
+# owners FILE...: the Debian package of each FILE, a real path, one a line,
+# as dpkg names it (with :ARCHITECTURE for a package installed for several).
+# dpkg knows some files of Debian 12 by their names under /bin or /lib,
+# links to /usr/bin and /usr/lib, so a file it does not know by one name is
+# looked for by the other. Fails on a file that no package holds.
+owners() {
+  local -A owner=()
+  local -a others=()
+  local line file
+  while IFS= read -r line; do
+    [[ $line == "diversion by "* ]] || owner[${line#*: }]=${line%%: *}
+  done < <(dpkg -S "$@" 2>/dev/null)
+  for file; do
+    [[ -n ${owner[$file]:-} ]] && continue
+    if [[ $file == /usr/* ]]; then others+=("${file#/usr}"); else others+=("/usr$file"); fi
+  done
+  if ((${#others[@]})); then
+    while IFS= read -r line; do
+      [[ $line == "diversion by "* ]] || owner[${line#*: }]=${line%%: *}
+    done < <(dpkg -S "${others[@]}" 2>/dev/null)
+  fi
+  for file; do
+    line=${owner[$file]:-${owner[${file#/usr}]:-${owner[/usr$file]:-}}}
+    if [[ -z $line ]]; then
+      echo "dist.sh: no Debian package holds $file: the release files are made with" \
+        "Debian's packages (setup/debian-packages.sh)" >&2
+      return 1
+    fi
+    echo "${line//, /$'\n'}"
+  done
+}
+
+# made_with DIR SCRATCH: the files that made the archive of the build folder
+# DIR, one a line, as real paths; SCRATCH is an empty folder to work in.
+# They are the compiler driver that linked the program, and the compiler,
+# assembler and linker that it runs; the headers that compiling the program
+# read (its depfiles); the specs file given to the link; the files that the
+# linker took in, less the program's own objects and the archives of which
+# it took nothing, as its trace names them (the link is made again in
+# SCRATCH, and must give the build's executable byte for byte); cpack; and
+# the programs that cmake/normalize-package.cmake runs on the archive.
+made_with() {
+  local dir=$1 scratch=$2 link output="" program word file line variable
+  local -a words depfiles files=()
+  local -A taken=()
+  link=$dir/CMakeFiles/program.dir/link.txt
+  [[ -f $link ]] || { echo "dist.sh: no $link: build $dir first" >&2; return 1; }
+  # The command that links the program is the last line.
+  read -ra words < <(tail -n 1 "$link")
+  files+=("${words[0]}")
+  for program in cc1plus as collect2 ld; do
+    file=$("${words[0]}" -print-prog-name="$program")
+    # A name without a folder is the one on PATH.
+    [[ $file == */* ]] || file=$(command -v "$file")
+    files+=("$file")
+  done
+  for ((word = 0; word < ${#words[@]}; word++)); do
+    case ${words[word]} in
+      -o) output=${words[word + 1]} ;;
+      -specs=*) files+=("${words[word]#-specs=}") ;;
+    esac
+  done
+  [[ -n $output ]] || { echo "dist.sh: $link: no -o in its last line, the link" >&2; return 1; }
+
+  # A depfile: "target: source header... \" with absolute paths.
+  mapfile -t depfiles < <(find "$dir/CMakeFiles/program.dir" -name '*.d')
+  ((${#depfiles[@]})) || { echo "dist.sh: no depfile in $dir/CMakeFiles/program.dir: build $dir first" >&2; return 1; }
+  while read -r file; do
+    if [[ $file != "$PWD"/* ]]; then files+=("$file"); fi
+  done < <(sed 's/\\$//' "${depfiles[@]}" | tr -s '[:blank:]' '\n' | grep '^/')
+
+  mkdir -p "$scratch/CMakeFiles"
+  cp -a "$dir/CMakeFiles/program.dir" "$scratch/CMakeFiles/"
+  # With -t twice the linker names every input file and, as (ARCHIVE)MEMBER,
+  # each member that it takes from an archive.
+  (cd "$scratch" && "${words[@]}" -Wl,-t,-t) >"$scratch/trace"
+  if ! cmp -s "$scratch/$output" "$dir/$output"; then
+    echo "dist.sh: the link of $dir/$output, made again, gives another executable:" \
+      "build $dir again" >&2
+    return 1
+  fi
+  while IFS= read -r line; do
+    case $line in
+      "("/*")"*) file=${line#(} && taken[${file%%)*}]=1 ;;
+      /*.a) ;;
+      /*) taken[$line]=1 ;;
+    esac
+  done <"$scratch/trace"
+  files+=("${!taken[@]}")
+
+  files+=("$(sed -n 's/^CMAKE_CPACK_COMMAND:INTERNAL=//p' "$dir/CMakeCache.txt")")
+  while read -r variable; do
+    file=$(sed -n "s/^set($variable \"\\(.*\\)\")\$/\\1/p" "$dir/CPackConfig.cmake")
+    [[ -z $file ]] || files+=("$file")
+  done < <(grep -o -E 'COMMAND [$][{]CPACK_[A-Z_]+[}]' cmake/normalize-package.cmake |
+    sed 's/.*{\(.*\)}/\1/' | sort -u)
+
+  for file in "${files[@]}"; do
+    realpath -e -- "$file" || { echo "dist.sh: $file (from $dir) not found" >&2; return 1; }
+  done
+}
+
+# write_toolchain: the toolchain file, for the presets of the array packaged
+# and their archives, the array files: the Debian release, then for each
+# archive the Debian packages of the files that made it (made_with), as
+# "package version architecture", in order.
+write_toolchain() {
+  local preset i order
+  local -a made packages
+  [[ -f /etc/debian_version ]] || { echo "dist.sh: no /etc/debian_version: not Debian" >&2; return 1; }
+  echo "Debian $(</etc/debian_version)"
+  echo
+  echo "For each download of test $version, the Debian packages that made it,"
+  echo "as package, version and architecture: the compiler, assembler and"
+  echo "linker, the headers read and the files linked in, and the programs that"
+  echo "wrote the archive."
+  order=$(for i in "${!files[@]}"; do echo "${files[i]##*/} $i"; done | LC_ALL=C sort | cut -d' ' -f2)
+  for i in $order; do
+    preset=${packaged[i]}
+    made_with "build/$preset" "$work/$preset" >"$work/$preset.files"
+    mapfile -t made < <(sort -u "$work/$preset.files")
+    owners "${made[@]}" >"$work/$preset.packages"
+    mapfile -t packages < <(sort -u "$work/$preset.packages")
+    echo
+    echo "${files[i]##*/}"
+    dpkg-query -W -f='    ${Package} ${Version} ${Architecture}\n' "${packages[@]}" | LC_ALL=C sort -u
+  done
+}
+
+# write_notes: the text of the release page, in Markdown, for the archives
+# named in the array names: which archive is for which system, the rows of
+# the table of downloads in README.md (section "Get it") for them; how to
+# check a download, with the commands that the archives' README.txt give
+# (packaging/README-*.txt.in) and what the Windows one says of the hash;
+# and the section of CHANGELOG.md for the version.
+write_notes() {
+  local table rows named collected changes linux_check windows_check after name system
+  table=$(sed -n '/^## Get it$/,/^## /p' README.md | awk '/^[|]/ { print; found = 1; next } found { exit }')
+  [[ -n $table ]] || { echo "dist.sh: README.md has no table of downloads under \"## Get it\"" >&2; return 1; }
+  table=${table//<version>/$version}
+  rows=$(tail -n +3 <<<"$table")
+  named=$(cut -d "\`" -f 2 <<<"$rows" | LC_ALL=C sort)
+  collected=$(printf '%s\n' "${names[@]}" | grep -v -x -F "$toolchain" | LC_ALL=C sort)
+  if [[ $named != "$collected" ]]; then
+    echo "dist.sh: README.md's table of downloads names $(paste -sd ' ' <<<"$named");" \
+      "build/dist/ holds $(paste -sd ' ' <<<"$collected")" >&2
+    return 1
+  fi
+  changes=$(awk -v heading="## $version" '
+      $0 == heading { inside = 1; next }
+      inside && /^## / { exit }
+      inside' CHANGELOG.md | sed -e '/./,$!d' | tac | sed -e '/./,$!d' | tac)
+  if [[ -z $changes ]]; then
+    echo "dist.sh: CHANGELOG.md has no section \"## $version\", or an empty one," \
+      "for the release notes" >&2
+    return 1
+  fi
+  linux_check=$(sed -n 's/^[[:space:]]\+\(sha256sum .*\)/\1/p' packaging/README-linux.txt.in)
+  windows_check=$(sed -n 's/^[[:space:]]\+\(certutil .*\)/\1/p' packaging/README-windows.txt.in)
+  # The paragraph after the Windows command, on one line.
+  after=$(awk '/^[[:space:]]+certutil / { found = 1; next }
+      found && NF { print; more = 1; next }
+      more { exit }' packaging/README-windows.txt.in | sed 's/^[[:space:]]*//' | paste -sd ' ')
+  if [[ -z $linux_check || -z $windows_check || -z $after ]]; then
+    echo "dist.sh: no sha256sum command in packaging/README-linux.txt.in, or no certutil" \
+      "command with a paragraph after it in packaging/README-windows.txt.in" >&2
+    return 1
+  fi
+
+  echo "## Downloads"
+  echo
+  echo "$table" | head -n 2
+  echo "$rows"
+  echo
+  echo "\`SHA256SUMS\` holds the SHA-256 checksum of every file;"
+  echo "\`$toolchain\` names the Debian packages that made each"
+  echo "download, for building it again and comparing."
+  echo
+  echo "## Checking a download"
+  echo
+  echo "On Linux, in the folder that holds the download and \`SHA256SUMS\`:"
+  echo
+  echo '```sh'
+  echo "$linux_check"
+  echo '```'
+  if grep -q '\.zip$' <<<"$collected"; then
+    echo
+    echo "On Windows 7 or later, in a Command Prompt, in the folder that holds the zip:"
+    echo
+    echo '```bat'
+    while read -r name; do
+      system=${name%.zip}
+      system=${system#"test-$version-"}
+      sed "s/@PROJECT_VERSION@/$version/g; s/@CPACK_SYSTEM_NAME@/$system/g" <<<"$windows_check"
+    done < <(grep '\.zip$' <<<"$collected")
+    echo '```'
+    echo
+    echo "$after"
+  fi
+  echo
+  echo "## Changes in $version"
+  echo
+  echo "$changes"
+}
+
+version=$(project_version)
+toolchain=test-$version-toolchain.txt
 mapfile -t packaged < <(presets package)
 ((${#packaged[@]})) || { echo "dist.sh: CMakePresets.json has no package preset" >&2; exit 1; }
 # What an earlier run collected goes first, so that a run that fails leaves
 # nothing to check.
-rm -rf build/dist
+rm -rf build/dist build/release-notes.md
+work=$(mktemp -d "${TMPDIR:-/tmp}/dist.XXXXXX")
+trap 'rm -rf "$work"' EXIT
 files=()
 for preset in "${packaged[@]}"; do
   if ((!collect_only)); then
@@ -38,10 +250,13 @@ done
 
 mkdir -p build/dist
 cp "${files[@]}" build/dist/
-mapfile -t names < <(printf '%s\n' "${files[@]##*/}" | LC_ALL=C sort)
+write_toolchain >"build/dist/$toolchain"
+mapfile -t names < <(printf '%s\n' "${files[@]##*/}" "$toolchain" | LC_ALL=C sort)
 (cd build/dist && sha256sum -- "${names[@]}" >SHA256SUMS)
+write_notes >build/release-notes.md
 echo "build/dist:"
 ls -l build/dist
+echo "release notes: build/release-notes.md"
 if ((!collect_only)); then
   bash tests/check-release-files.sh
 fi

@@ -26,3 +26,17 @@ archive() {
     *) echo "$config: a $kind package, expected TGZ or ZIP" >&2; return 1 ;;
   esac
 }
+
+# project_version: the project's version, X.Y.Z, from the project() call in
+# CMakeLists.txt, which names the release files. Run from the project's top
+# folder.
+project_version() {
+  local version
+  version=$(sed -n 's/^project(.*[[:space:]]VERSION[[:space:]]\+\([0-9.]*\)\([[:space:])].*\)\?$/\1/p' \
+    CMakeLists.txt) || return
+  if [[ ! $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]]; then
+    echo "CMakeLists.txt: no project(... VERSION X.Y.Z ...), the version of the release" >&2
+    return 1
+  fi
+  echo "$version"
+}

@@ -119,7 +119,9 @@ check_readme() {
       "nothing that only $other has, shows ${commands[*]}"
 }
 
-wanted=(SHA256SUMS)
+# SHA256SUMS first: it lists the others. The toolchain file names the
+# Debian packages that made the archives (packaging/dist.sh).
+wanted=(SHA256SUMS "test-$(project_version)-toolchain.txt")
 mapfile -t packaged < <(presets package)
 for preset in "${packaged[@]}"; do
   made=$(archive "build/$preset") || { fail "build/$preset: no archive to check"; continue; }

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Makes the release files a second time, from a copy of the sources at
 # another path, later, in another time zone, and checks that they come out
-# byte for byte the same as build/dist/: every archive and SHA256SUMS, and
-# no file more or less. The second build only builds and packages each
-# package preset, without its tests, so a match also shows that building the
-# tests changes nothing in what is shipped. Same machine, same toolchain: a
-# different compiler or library would give different bytes.
+# byte for byte the same as build/dist/: every file there, and no file more
+# or less. The second build only builds and packages each package preset,
+# without its tests, so a match also shows that building the tests changes
+# nothing in what is shipped. Same machine, same toolchain, and so the same
+# toolchain file: a different compiler or library would give different
+# bytes.
 #
 # usage: tests/check-reproducible.sh    (after packaging/dist.sh has made
 #                                        build/dist/ here)

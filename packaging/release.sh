@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Makes the files of a release from the commit checked out. First it
+# refuses, with status 1 and what to do, when:
+#   - the working tree holds changes that are not committed, untracked files
+#     that git does not ignore included: the files must be made from exactly
+#     what the commit holds;
+#   - CHANGELOG.md has no heading "## X.Y.Z" for the version X.Y.Z of
+#     CMakeLists.txt's project();
+#   - a TAG is given and it is not vX.Y.Z, or it exists and names another
+#     commit. Only the tag given is checked, not those that the commit has.
+# Then it runs the test command, tests/run-all.sh, which builds and tests
+# every build, collects the release files into build/dist/ and writes the
+# release notes (packaging/dist.sh), checks the files against what was
+# tested and builds them again elsewhere to compare. After it, the commit
+# checked out and the working tree must be as they were. What comes before
+# and after: docs/releasing.md.
+#
+# usage: packaging/release.sh [--check] [TAG]
+#   TAG      the release's tag, vX.Y.Z, made already or to be made
+#   --check  the refusals only: runs and makes nothing
+set -euo pipefail
+cd "$(dirname "$0")/.."
+# shellcheck source-path=SCRIPTDIR/..
+source packaging/presets.sh
+
+usage() {
+  echo "usage: packaging/release.sh [--check] [TAG]" >&2
+  exit 2
+}
+check_only=0
+tag=""
+for argument; do
+  case $argument in
+    --check) check_only=1 ;;
+    -* | "") usage ;;
+    *) [[ -z $tag ]] || usage; tag=$argument ;;
+  esac
+done
+
+refuse() {
+  echo "release.sh: $*" >&2
+  exit 1
+}
+
+# check_committed: refuses a working tree that differs from the commit.
+check_committed() {
+  local changes
+  changes=$(git status --porcelain --untracked-files=normal) ||
+    refuse "git cannot read the working tree: run this in a clone of the repository"
+  if [[ -n $changes ]]; then
+    refuse "changes that are not committed (commit them, or put them away with" \
+      "git stash --include-untracked, then run this again):"$'\n'"$changes"
+  fi
+}
+
+git rev-parse --verify --quiet HEAD >/dev/null ||
+  refuse "no commit checked out: run this in a clone of the repository, at the release's commit"
+check_committed
+version=$(project_version) ||
+  refuse "set the version in CMakeLists.txt's project() (docs/releasing.md), commit, and run this again"
+if ! grep -q -x -F "## $version" CHANGELOG.md; then
+  refuse "CHANGELOG.md has no heading \"## $version\" for the version in CMakeLists.txt:" \
+    "head the release's changes with it (docs/releasing.md), commit, and run this again"
+fi
+if [[ -n $tag ]]; then
+  if [[ $tag != "v$version" ]]; then
+    refuse "the tag $tag is not v$version, the tag of the version in CMakeLists.txt: give" \
+      "v$version, or set the version that the tag names in CMakeLists.txt and CHANGELOG.md" \
+      "and commit"
+  fi
+  if tagged=$(git rev-parse --verify --quiet "refs/tags/$tag^{commit}"); then
+    [[ $tagged == "$(git rev-parse HEAD)" ]] ||
+      refuse "the tag $tag names another commit, $tagged: check out $tag" \
+        "(git checkout $tag), or move the tag if that commit was never published"
+  fi
+fi
+if ((check_only)); then
+  echo "release.sh: the commit checked out can be released as $version${tag:+ ($tag)}"
+  exit 0
+fi
+
+head=$(git rev-parse HEAD)
+bash tests/run-all.sh || refuse "the test command failed (its output above says where): no release"
+[[ $(git rev-parse HEAD) == "$head" ]] ||
+  refuse "another commit was checked out while the files were made: run this again"
+check_committed
+echo "release.sh: the release files of $version are in build/dist/, the release notes" \
+  "in build/release-notes.md; to publish them: docs/releasing.md"
