@@ -14,6 +14,8 @@ else()
   set(CPACK_GENERATOR TGZ)
   set(archive_extension tar.gz)
 endif()
+set(CPACK_PACKAGE_NAME test)
+set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
 
 # wrap_words(VARIABLE TEXT INDENT WIDTH): TEXT with its words filled into
 # lines of at most WIDTH characters, each line after the first starting with
@@ -43,13 +45,58 @@ function(wrap_words variable text indent width)
   set(${variable} "${wrapped}${line}" PARENT_SCOPE)
 endfunction()
 
+# readme_causes(TEXT): sets CAUSE_FULL, CAUSE_CLOSED, CAUSE_LOST and
+# CAUSE_READER_GONE in the caller to the causes of the write errors that
+# TEXT, README.md, gives in its table of what the program does (section
+# "What it does"): the words after "test: write error: " in the standard
+# error of the row whose condition holds each one's phrase below, written
+# `test: write error: WORDS` or `test: write error: ` and the cause
+# (`WORDS` ...).
+function(readme_causes text)
+  string(FIND "${text}" "\n## What it does\n" start)
+  if(start EQUAL -1)
+    message(FATAL_ERROR "README.md has no section \"What it does\"")
+  endif()
+  math(EXPR start "${start} + 1")
+  string(SUBSTRING "${text}" ${start} -1 section)
+  string(FIND "${section}" "\n## " end)
+  string(SUBSTRING "${section}" 0 ${end} section)
+  foreach(name_and_phrase IN ITEMS "FULL=/dev/full" "CLOSED=standard output closed"
+      "LOST=lost only when it is closed" "READER_GONE=SIGPIPE ignored")
+    string(REGEX REPLACE "=.*" "" name "${name_and_phrase}")
+    string(REGEX REPLACE "^[^=]*=" "" phrase "${name_and_phrase}")
+    if(NOT section MATCHES "\n\\| [^|\n]*${phrase}[^|\n]* \\| [^|\n]* \\| ([^|\n]*) \\|")
+      message(FATAL_ERROR "README.md's table under \"What it does\" has no row for \"${phrase}\"")
+    endif()
+    set(error "${CMAKE_MATCH_1}")
+    if(error MATCHES "^`test: write error: ([^`]+)`$")
+      set(CAUSE_${name} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+    elseif(error MATCHES "^`test: write error: ` and the cause \\(`([^`]+)`")
+      set(CAUSE_${name} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+    else()
+      message(FATAL_ERROR "README.md, \"What it does\", the row for \"${phrase}\": no cause in"
+        " its standard error: ${error}")
+    endif()
+  endforeach()
+endfunction()
+
 # The archive's README.txt, for the person who has just downloaded it, is
 # packaging/README-<system>.txt.in: how to run the program on that system and
-# what it does there. What the archive runs on is its row of the README's
-# table of downloads, written there once; the template indents it by four
-# spaces, and it is wrapped to the same width as the rest of the text, 79
-# columns. A Windows text file ends its lines with CR LF, which every Notepad
-# shows.
+# what it does there. What a template shares with README.md it takes from
+# there, where it is written once:
+# - RUNS_ON: what the archive runs on, its row of the table of downloads;
+# - ARCHIVE_<system>: the name of each download for the same kind of system
+#   (linux-x86_64, win32, ...), from the same table, for the list of which
+#   download fits; the template must name every one;
+# - CAUSE_*: the causes of the write errors, from the table of what the
+#   program does (check-preset-docs.sh holds them to the case table's).
+#   Wine's msvcrt.dll words a pipe whose reader has gone in its own way, and
+#   the case table accepts any cause there, so no check reads those words:
+#   they stay in the Windows template.
+# TESTED says how the case table ran this build, from its cache variables.
+# The texts are wrapped to the width of the templates' own lines, which
+# check-release-files.sh holds them to (packaging/readme-columns.txt). A
+# Windows text file ends its lines with CR LF, which every Notepad shows.
 function(write_archive_texts)
   if(WIN32)
     set(template ${PROJECT_SOURCE_DIR}/packaging/README-windows.txt.in)
@@ -67,10 +114,17 @@ function(write_archive_texts)
   string(LENGTH "${TITLE}" title_length)
   string(REPEAT "=" ${title_length} UNDERLINE)
 
+  set(columns_file ${PROJECT_SOURCE_DIR}/packaging/readme-columns.txt)
   set(readme ${PROJECT_SOURCE_DIR}/README.md)
-  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${readme})
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${columns_file} ${readme})
+  file(STRINGS ${columns_file} columns REGEX "^[^#]")
+  if(NOT columns MATCHES "^[1-9][0-9]*$")
+    message(FATAL_ERROR "${columns_file} holds \"${columns}\", not a number of columns")
+  endif()
   file(READ ${readme} text)
-  set(row "\n\\| `test-<version>-${CPACK_SYSTEM_NAME}\\.[a-z.]+` \\| ([^|\n]+) \\|\n")
+
+  set(row "\n\\| `test-<version>-${CPACK_SYSTEM_NAME}\\.[a-z.]+` \\| ([^|\n]+) \\|")
   if(NOT text MATCHES "${row}")
     message(FATAL_ERROR "README.md's table of downloads has no row for test-<version>-${CPACK_SYSTEM_NAME}")
   endif()
@@ -78,7 +132,57 @@ function(write_archive_texts)
   if(runs_on STREQUAL "")
     message(FATAL_ERROR "README.md's table of downloads says nothing under \"runs on\" for test-<version>-${CPACK_SYSTEM_NAME}")
   endif()
-  wrap_words(RUNS_ON "${runs_on}" "    " 79)
+  wrap_words(RUNS_ON "${runs_on}" "    " ${columns})
+
+  file(READ ${template} template_text)
+  string(REPLACE "." "\\." extension_pattern "${archive_extension}")
+  string(REGEX MATCHALL "\n\\| `test-<version>-[a-z0-9_-]+\\.${extension_pattern}` \\|" rows "${text}")
+  foreach(row IN LISTS rows)
+    string(REGEX REPLACE "^\n\\| `test-<version>-([a-z0-9_-]+)\\..*" "\\1" system "${row}")
+    set(ARCHIVE_${system} ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${system}.${archive_extension})
+    string(FIND "${template_text}" "@ARCHIVE_${system}@" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "${template} does not name the download test-<version>-${system}.${archive_extension}"
+        " of README.md's table of downloads (@ARCHIVE_${system}@)")
+    endif()
+  endforeach()
+
+  readme_causes("${text}")
+
+  if(WIN32)
+    # The Windows template says where it was tested in its own words.
+  elseif(CMAKE_CROSSCOMPILING_EMULATOR)
+    list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 emulator)
+    get_filename_component(emulator ${emulator} NAME)
+    list(FIND CMAKE_CROSSCOMPILING_EMULATOR -cpu at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "CMAKE_CROSSCOMPILING_EMULATOR (${CMAKE_CROSSCOMPILING_EMULATOR}) names no -cpu:"
+        " README.txt could not say which processor the tests ran on")
+    endif()
+    math(EXPR at "${at} + 1")
+    list(GET CMAKE_CROSSCOMPILING_EMULATOR ${at} cpus)
+    list(APPEND cpus ${PROGRAM_EMULATOR_MORE_CPUS})
+    list(POP_BACK cpus last)
+    if(cpus)
+      list(JOIN cpus ", " cpus)
+      set(processors "the processors that qemu calls ${cpus} and ${last}, in turn")
+    else()
+      set(processors "the processor that qemu calls ${last}")
+    endif()
+    wrap_words(TESTED "Its tests ran on ${CMAKE_HOST_SYSTEM_PROCESSOR} Linux, under the emulator ${emulator} emulating ${processors}." "" ${columns})
+  else()
+    wrap_words(TESTED "Its tests ran directly on ${CMAKE_HOST_SYSTEM_PROCESSOR} Linux." "" ${columns})
+  endif()
+
+  # A name that the template holds and nothing here sets would come out
+  # empty.
+  string(REGEX MATCHALL "@[A-Za-z0-9_-]+@" placeholders "${template_text}")
+  foreach(placeholder IN LISTS placeholders)
+    string(REGEX REPLACE "^@(.*)@$" "\\1" name "${placeholder}")
+    if(NOT DEFINED ${name})
+      message(FATAL_ERROR "${template}: nothing sets ${placeholder}")
+    endif()
+  endforeach()
 
   configure_file(${template} ${PROJECT_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE ${newline_style})
   configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/LICENSE @ONLY
@@ -89,8 +193,6 @@ write_archive_texts()
 install(TARGETS program RUNTIME DESTINATION .)
 install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE DESTINATION .)
 
-set(CPACK_PACKAGE_NAME test)
-set(CPACK_PACKAGE_FILE_NAME test-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
 # Where cpack leaves the archive; the tests remove an earlier one before
 # they run (tests/CMakeLists.txt).
 set(program_archive ${PROJECT_BINARY_DIR}/${CPACK_PACKAGE_FILE_NAME}.${archive_extension})

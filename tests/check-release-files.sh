@@ -9,9 +9,10 @@
 # table passed on, as the test tested_executable recorded it in
 # build/<preset>/tested-executable.sha256. README.txt is read as the person
 # who downloaded the archive reads it: plain text with no Markdown, printable
-# ASCII in lines of at most 79 characters (an 80-column window shows them
-# whole), nothing that holds only on the other system, and the commands that
-# run the program and show its exit status there.
+# ASCII in lines no longer than packaging/readme-columns.txt says, nothing
+# that holds only on the other system, the commands that run the program and
+# show its exit status there, and the name of every download for that system
+# and of no other file.
 #
 # usage: tests/check-release-files.sh     (after packaging/dist.sh)
 set -euo pipefail
@@ -54,12 +55,17 @@ markdown=(
   '[*][*]' 'bold text'
   '\[[^]]*\]\([^)]*\)' 'a link'
 )
-# The longest line of a README.txt, without its line end: an 80-column
-# terminal or Notepad window shows it whole.
-readme_columns=79
+# The longest line of a README.txt: the one line of the file that is not a
+# comment (cmake/packaging.cmake wraps what it fills in to the same width).
+readme_columns=$(grep -v '^#' packaging/readme-columns.txt || true)
+if [[ ! $readme_columns =~ ^[1-9][0-9]*$ ]]; then
+  echo "check-release-files.sh: packaging/readme-columns.txt holds \"$readme_columns\"," \
+    "not a number of columns" >&2
+  exit 1
+fi
 # What only one system has, which the other's README.txt must not mention.
-linux_only=(/dev/full SIGPIPE /usr/bin)
-windows_only=(ERRORLEVEL LASTEXITCODE .exe)
+linux_only=(/dev/full SIGPIPE /usr/bin .tar.gz)
+windows_only=(ERRORLEVEL LASTEXITCODE .exe .zip)
 # The commands that a README.txt shows, each on a line of its own: running
 # the program and seeing its exit status, in each shell of its system.
 linux_commands=(./test 'echo $?')
@@ -89,9 +95,10 @@ check_lines() {
 # archive for that system; NAME is how a failure names it.
 check_readme() {
   local file=$1 system=$2 name=$3 text trimmed line i found=0 other foreign commands word command
+  local extension preset downloads named
   case $system in
-    linux) other=Windows foreign=("${windows_only[@]}") commands=("${linux_commands[@]}") ;;
-    windows) other=Linux foreign=("${linux_only[@]}") commands=("${windows_commands[@]}") ;;
+    linux) other=Windows foreign=("${windows_only[@]}") commands=("${linux_commands[@]}") extension=tar.gz ;;
+    windows) other=Linux foreign=("${linux_only[@]}") commands=("${windows_commands[@]}") extension=zip ;;
   esac
   text=$(sed 's/\r$//' <"$file")
   check_lines "$text" "$name" || found=1
@@ -114,9 +121,20 @@ check_readme() {
       found=1
     fi
   done
+  # Which download fits: the archives of this kind that the package presets
+  # make, and no other release file.
+  downloads=$(for preset in "${packaged[@]}"; do archive "build/$preset" || true; done |
+    awk -F / -v end=".$extension" 'substr($NF, length($NF) - length(end) + 1) == end { print $NF }' |
+    LC_ALL=C sort | paste -sd ' ')
+  named=$({ grep -oE 'test-[0-9][0-9.]*-[a-z0-9_-]+\.(zip|tar\.gz)' <<<"$text" || true; } |
+    LC_ALL=C sort -u | paste -sd ' ')
+  if [[ $named != "$downloads" ]]; then
+    fail "$name: names the downloads $named; expected $downloads"
+    found=1
+  fi
   ((found)) ||
     echo "ok   $name: plain text, ASCII, lines of at most $readme_columns characters," \
-      "nothing that only $other has, shows ${commands[*]}"
+      "nothing that only $other has, shows ${commands[*]}, names $downloads"
 }
 
 # SHA256SUMS first: it lists the others. The toolchain file names the
