@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Opens every release file in build/dist/ and checks it against the build that
 # made it (packaging/dist.sh collects them): build/dist/ holds the archive of
-# every package preset and SHA256SUMS, nothing else, and SHA256SUMS matches;
+# every package preset, the toolchain file and SHA256SUMS, nothing else, and
+# SHA256SUMS matches;
 # each archive unpacks to one folder named like it, holding the executable,
 # README.txt and LICENSE, nothing else; the executable's mode is rwxr-xr-x in
 # a tar.gz; the texts end their lines with CR LF in a zip and with LF alone
