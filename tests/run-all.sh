@@ -45,11 +45,11 @@ logs=build/logs
 mkdir -p "$logs"
 rm -f "$logs"/*.log
 
-# still_running NAME ID: while the step NAME (started as ID) runs, says so
-# whenever its log has not grown for 50 s, with the log's last line, so that
-# no step is silent for a minute.
+# still_running NAME ID START: while the step NAME (started as ID when
+# SECONDS was START) runs, says so whenever its log has not grown for 50 s,
+# with the log's last line, so that no step is silent for a minute.
 still_running() {
-  local name=$1 id=$2 log=$logs/$1.log start=$SECONDS said=0 now
+  local name=$1 id=$2 start=$3 log=$logs/$1.log said=0 now
   while kill -0 "$id" 2>/dev/null; do
     sleep 5
     printf -v now '%(%s)T' -1
@@ -71,7 +71,7 @@ step() {
   local tee_id=$!
   group_start "$@" >&"$shown" 2>&1
   id=$!
-  still_running "$name" "$id" {shown}>&- &
+  still_running "$name" "$id" "$SECONDS" {shown}>&- &
   watcher=$!
   group_wait "$id" || status=$?
   kill "$watcher" 2>/dev/null
@@ -87,6 +87,7 @@ step() {
 # for the presets with a download, package.
 group_start cmake --workflow --preset win32 >"$logs/win32.log" 2>&1
 win32=$!
+win32_start=$SECONDS
 for preset in "${workflows[@]}"; do
   [[ $preset == win32 ]] || step "$preset" cmake --workflow --preset "$preset"
 done
@@ -94,7 +95,7 @@ done
 # judges nothing by its times.
 step benchmark bash bench/startup.sh --runs 10
 echo "=== win32"
-still_running win32 "$win32" &
+still_running win32 "$win32" "$win32_start" &
 watcher=$!
 status=0
 group_wait "$win32" || status=$?
