@@ -217,7 +217,8 @@ write_notes() {
     while read -r name; do
       system=${name%.zip}
       system=${system#"test-$version-"}
-      sed "s/@PROJECT_VERSION@/$version/g; s/@CPACK_SYSTEM_NAME@/$system/g" <<<"$windows_check"
+      sed "s/@PROJECT_VERSION@/$version/g; s/@CPACK_SYSTEM_NAME@/$system/g;
+        s/@CPACK_PACKAGE_FILE_NAME@/${name%.zip}/g" <<<"$windows_check"
     done < <(grep '\.zip$' <<<"$collected")
     echo '```'
     echo
@@ -254,6 +255,11 @@ write_toolchain >"build/dist/$toolchain"
 mapfile -t names < <(printf '%s\n' "${files[@]##*/}" "$toolchain" | LC_ALL=C sort)
 (cd build/dist && sha256sum -- "${names[@]}" >SHA256SUMS)
 write_notes >build/release-notes.md
+# A name of the templates' that the notes do not fill in.
+if left=$(grep -n -E '@[A-Za-z_]+@' build/release-notes.md); then
+  echo "dist.sh: build/release-notes.md holds a name that nothing filled in: $left" >&2
+  exit 1
+fi
 echo "build/dist:"
 ls -l build/dist
 echo "release notes: build/release-notes.md"
