@@ -3,8 +3,8 @@
 # every build of the same sources. An archive records
 # its files' times, including the time the build staged them, their owner,
 # and its entries in the order the disk gave them; a gzip stream records its
-# own time. Each archive is given one fixed time for every entry, no owner
-# and its entries in order: a zip by strip-nondeterminism, a tar.gz by
+# own time. Each archive is given one fixed time for every entry, owner and
+# group 0 (a tar.gz also fixed modes) and its entries in order: a zip by strip-nondeterminism, a tar.gz by
 # packing it again with GNU tar and gzip -n.
 #
 # The time is SOURCE_DATE_EPOCH when it is set, else the time of the commit

@@ -82,8 +82,8 @@ endfunction()
 
 # The archive's README.txt, for the person who has just downloaded it, is
 # packaging/README-<system>.txt.in: how to run the program on that system and
-# what it does there. What a template shares with README.md it takes from
-# there, where it is written once:
+# what it does there, written for its reader. These values it takes from
+# README.md, where they are written once:
 # - RUNS_ON: what the archive runs on, its row of the table of downloads;
 # - ARCHIVE_<system>: the name of each download for the same kind of system
 #   (linux-x86_64, win32, ...), from the same table, for the list of which

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the files of a release from the commit checked out. First it
 # refuses, with status 1 and what to do, when:
+#   - no commit is checked out, or CMakeLists.txt's project() has no version;
 #   - the working tree holds changes that are not committed, untracked files
 #     that git does not ignore included: the files must be made from exactly
 #     what the commit holds;
@@ -18,6 +19,7 @@
 # usage: packaging/release.sh [--check] [TAG]
 #   TAG      the release's tag, vX.Y.Z, made already or to be made
 #   --check  the refusals only: runs and makes nothing
+# A usage error ends it with status 2.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source-path=SCRIPTDIR/..

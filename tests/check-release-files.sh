@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Opens every release file in build/dist/ and checks it against the build that
+# Opens every archive in build/dist/ and checks it against the build that
 # made it (packaging/dist.sh collects them): build/dist/ holds the archive of
 # every package preset, the toolchain file and SHA256SUMS, nothing else, and
 # SHA256SUMS matches;

@@ -15,9 +15,10 @@
 # command runs in namespaces of its own (unshare: mount and process IDs),
 # where /proc, /sys, /dev and /dev/pts are mounted into the root, a
 # /dev/shm of its own too, with only a login's environment. However the
-# run ends (the command's end, a signal, SIGKILL to this script), the kernel
-# ends every process of the command and drops those mounts with the
-# namespaces, which this machine never sees; the root is then removed.
+# command ends (its own end, a signal, SIGKILL to this script's process
+# group), the kernel ends every process of the command and drops those
+# mounts with the namespaces, which this machine never sees. The script
+# removes the root when it ends, unless it is killed with SIGKILL.
 #
 # apt in the root retries a failed download (Acquire::Retries), so that a
 # mirror's hiccup does not fail the run; a package that does not exist

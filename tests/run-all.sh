@@ -80,9 +80,9 @@ step() {
   tally "$name" "$status"
 }
 
-# The win32 step, in a qemu guest where the kernel runs no 32-bit code,
-# takes longer than the other steps together, much of it on one core: it
-# runs beside them, and its log is shown when it has ended. A
+# The win32 step, in a qemu guest where the kernel runs no 32-bit code, is
+# the longest step: it runs beside the others, and its log is shown when it
+# has ended. A
 # configuration's step is its workflow preset: configure, build, test and,
 # for the presets with a download, package.
 group_start cmake --workflow --preset win32 >"$logs/win32.log" 2>&1

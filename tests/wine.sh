@@ -31,8 +31,8 @@
 # too, and ends with 3.
 # For win32, from build/win32: 32-bit Wine needs a kernel that runs 32-bit
 # code, and tests/guest/i386.sh runs a command in a qemu guest where this
-# kernel runs none. End the first command with the RUNNER (making the
-# prefix in a guest takes minutes, longer than run.sh's default limit)
+# kernel runs none. End the first command with the RUNNER (the one that
+# tests/CMakeLists.txt gives, prefix_maker_runner)
 #   -- bash ../../tests/guest/i386.sh --image "$PWD/guest" --writable "$PWD" \
 #      --time-limit 1500 --
 # and put bash ../../tests/guest/i386.sh --image "$PWD/guest" -- in front of
