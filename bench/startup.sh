@@ -30,7 +30,7 @@ elif [[ -n ${1:-} ]]; then
   exit 2
 fi
 
-# The shipped builds come from their presets; the floor and the dynamic
+# The builds of the program come from their presets; the floor and the dynamic
 # build only the benchmark needs, from its own project in build/bench.
 for preset in release static-glibc; do
   cmake --preset "$preset" >/dev/null

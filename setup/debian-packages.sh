@@ -43,7 +43,7 @@ EOF
 all_table() {
   release_table
   cat <<'EOF'
-clang-tidy     clang-tidy             # checks of the host builds
+clang-tidy     clang-tidy             # the source checks
 clang-format   clang-format
 cppcheck       cppcheck
 valgrind       valgrind               # also counts the benchmark's instructions

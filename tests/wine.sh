@@ -131,9 +131,8 @@ case $mode in
     fi
     stop_wineserver "$work/prefix"
     # Wine installs its own PE DLLs and programs as copies; those identical
-    # to the installed files become links to them (13 MB, not 600 MB). In
-    # few processes: under software emulation each start costs a twentieth
-    # of a second.
+    # to the installed files become links to them, a small part of the
+    # size. In few processes: under software emulation each start is slow.
     installed=$(dpkg -L "$libwine" | grep "/$dlls/kernel32.dll\$") \
       || fail 1 "$libwine has no $dlls/kernel32.dll"
     installed=${installed%/*}

@@ -107,7 +107,7 @@ struct Strings {
 // arguments and environment, less a margin for an emulator's words and the
 // environment.
 std::vector<std::string> NearLimitArgs(const Target &target);
-// A thousand variables of a hundred bytes each.
+// A large environment (LargeEnv in launch.cpp says how large).
 std::vector<std::string> LargeEnv(const Target &target);
 // The dynamic loader's variables, with the --preload library where they name
 // one.

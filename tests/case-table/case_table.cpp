@@ -19,7 +19,8 @@
 //                that it passes a failure on
 //   --windows    the program is a Windows executable: a pipe whose reader has
 //                gone is a write error there (Windows has no SIGPIPE), a
-//                command line holds at most 32767 characters, and what reaches
+//                command line is shorter than on Linux (NearLimitArgs),
+//                standard error ends its lines with CR LF, and what reaches
 //                a terminal is checked as the screen shows it (see Screen)
 //   --preload    a shared library that announces itself when loaded, for the
 //                case that hands it to the dynamic loader (LoaderVariables)

@@ -102,7 +102,7 @@ struct Source {
 //   waited for;
 // - a terminal passes output on a moment later: it is read until it reports
 //   EIO, once no process holds its other side;
-// - reading stops 2 s after the child ended, whatever is still open;
-// - a child still running after 30 s is killed, and outcome.ending stays
-//   empty.
+// - reading stops a moment after the child ended, whatever is still open;
+// - a child still running at the time limit is killed, and outcome.ending
+//   stays empty (process.cpp holds both times).
 void Collect(Child &child, std::vector<Source> sources, Outcome &outcome);
