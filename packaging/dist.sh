@@ -24,27 +24,26 @@ case ${1:-} in
   *) echo "usage: packaging/dist.sh [--collect]" >&2; exit 2 ;;
 esac
 
-# owners FILE...: the Debian package of each FILE, a real path, one a line,
-# as dpkg names it (with :ARCHITECTURE for a package installed for several).
-# dpkg knows some files of Debian 12 by their names under /bin or /lib,
-# links to /usr/bin and /usr/lib, so a file it does not know by one name is
-# looked for by the other. Fails on a file that no package holds.
-owners() {
+# find_owners FILE...: sets owner_of[FILE] to the Debian packages that hold
+# each FILE, a real path, as dpkg names them (with :ARCHITECTURE for a
+# package installed for several), separated by ", ". dpkg knows some files
+# of Debian 12 by their names under /bin or /lib, links to /usr/bin and
+# /usr/lib, so each file is looked for by both names. Fails on a file that
+# no package holds. One call for all the files: each dpkg -S reads the
+# lists of every package.
+declare -A owner_of=()
+find_owners() {
   local -A owner=()
-  local -a others=()
+  local -a names=()
   local line file
+  for file; do
+    if [[ $file == /usr/* ]]; then names+=("$file" "${file#/usr}"); else names+=("$file" "/usr$file"); fi
+  done
+  # dpkg -S fails for the names that it does not know, and answers for the
+  # others.
   while IFS= read -r line; do
     [[ $line == "diversion by "* ]] || owner[${line#*: }]=${line%%: *}
-  done < <(dpkg -S "$@" 2>/dev/null)
-  for file; do
-    [[ -n ${owner[$file]:-} ]] && continue
-    if [[ $file == /usr/* ]]; then others+=("${file#/usr}"); else others+=("/usr$file"); fi
-  done
-  if ((${#others[@]})); then
-    while IFS= read -r line; do
-      [[ $line == "diversion by "* ]] || owner[${line#*: }]=${line%%: *}
-    done < <(dpkg -S "${others[@]}" 2>/dev/null)
-  fi
+  done < <(dpkg -S "${names[@]}" 2>/dev/null || :)
   for file; do
     line=${owner[$file]:-${owner[${file#/usr}]:-${owner[/usr$file]:-}}}
     if [[ -z $line ]]; then
@@ -52,7 +51,7 @@ owners() {
         "Debian's packages (setup/debian-packages.sh)" >&2
       return 1
     fi
-    echo "${line//, /$'\n'}"
+    owner_of[$file]=$line
   done
 }
 
@@ -121,9 +120,7 @@ made_with() {
   done < <(grep -o -E 'COMMAND [$][{]CPACK_[A-Z_]+[}]' cmake/normalize-package.cmake |
     sed 's/.*{\(.*\)}/\1/' | sort -u)
 
-  for file in "${files[@]}"; do
-    realpath -e -- "$file" || { echo "dist.sh: $file (from $dir) not found" >&2; return 1; }
-  done
+  realpath -e -- "${files[@]}" || { echo "dist.sh: a file that made $dir is missing" >&2; return 1; }
 }
 
 # write_toolchain: the toolchain file, for the presets of the array packaged
@@ -131,7 +128,7 @@ made_with() {
 # archive the Debian packages of the files that made it (made_with), as
 # "package version architecture", in order.
 write_toolchain() {
-  local preset i order
+  local preset i order file
   local -a made packages
   [[ -f /etc/debian_version ]] || { echo "dist.sh: no /etc/debian_version: not Debian" >&2; return 1; }
   echo "Debian $(</etc/debian_version)"
@@ -141,12 +138,16 @@ write_toolchain() {
   echo "linker, the headers read and the files linked in, and the programs that"
   echo "wrote the archive."
   order=$(for i in "${!files[@]}"; do echo "${files[i]##*/} $i"; done | LC_ALL=C sort | cut -d' ' -f2)
+  for preset in "${packaged[@]}"; do
+    made_with "build/$preset" "$work/$preset" >"$work/$preset.files"
+  done
+  mapfile -t made < <(cat "$work"/*.files | sort -u)
+  find_owners "${made[@]}"
   for i in $order; do
     preset=${packaged[i]}
-    made_with "build/$preset" "$work/$preset" >"$work/$preset.files"
     mapfile -t made < <(sort -u "$work/$preset.files")
-    owners "${made[@]}" >"$work/$preset.packages"
-    mapfile -t packages < <(sort -u "$work/$preset.packages")
+    mapfile -t packages < <(for file in "${made[@]}"; do echo "${owner_of[$file]//, /$'\n'}"; done |
+      sort -u)
     echo
     echo "${files[i]##*/}"
     dpkg-query -W -f='    ${Package} ${Version} ${Architecture}\n' "${packages[@]}" | LC_ALL=C sort -u

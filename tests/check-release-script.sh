@@ -85,19 +85,25 @@ cases=(
   'v2.0.0 v2.0.0' 2 'usage' no
 )
 
+# The project as it is before a case's change, made once; each case
+# changes a copy of it.
+base=$work/base
+mkdir -p "$base/packaging" "$base/tests"
+cp packaging/release.sh packaging/presets.sh "$base/packaging/"
+printf '%s\n' 'cmake_minimum_required(VERSION 3.25)' \
+  'project(fixture VERSION 2.0.0 LANGUAGES CXX)' >"$base/CMakeLists.txt"
+printf '%s\n' '# Changes' '' '## Unreleased' '' '## 2.0.0' '' 'The first release.' \
+  >"$base/CHANGELOG.md"
+echo /build/ >"$base/.gitignore"
+(cd "$base" && git init --quiet && stand_in :)
+
 failures=0
 for ((i = 0; i < ${#cases[@]}; i += 6)); do
   name=${cases[i]} change=${cases[i + 1]} arguments=${cases[i + 2]}
   status=${cases[i + 3]} words=${cases[i + 4]} runs=${cases[i + 5]}
   project=$work/$((i / 6))
-  mkdir -p "$project/packaging" "$project/tests"
-  cp packaging/release.sh packaging/presets.sh "$project/packaging/"
-  printf '%s\n' 'cmake_minimum_required(VERSION 3.25)' \
-    'project(fixture VERSION 2.0.0 LANGUAGES CXX)' >"$project/CMakeLists.txt"
-  printf '%s\n' '# Changes' '' '## Unreleased' '' '## 2.0.0' '' 'The first release.' \
-    >"$project/CHANGELOG.md"
-  echo /build/ >"$project/.gitignore"
-  if ! (cd "$project" && git init --quiet && stand_in : && eval "$change"); then
+  cp -a "$base" "$project"
+  if ! (cd "$project" && eval "$change"); then
     echo "FAIL $name: its change failed"
     failures=$((failures + 1))
     continue
