@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the release files a second time, from a copy of the sources at
-# another path, at another time, in another time zone, and checks that they come out
+# another path, later, in another time zone, and checks that they come out
 # byte for byte the same as build/dist/: every file there, and no file more
 # or less. The second build only builds and packages each package preset,
 # without its tests, so a match also shows that building the tests changes
@@ -8,69 +8,45 @@
 # toolchain file: a different compiler or library would give different
 # bytes.
 #
-# usage: tests/check-reproducible.sh               both steps below, in a
-#                                                   temporary folder
-#        tests/check-reproducible.sh --make DIR     makes the second build's
-#          release files in DIR (removed first), at any time
-#        tests/check-reproducible.sh --compare DIR  compares build/dist/, made
-#          by packaging/dist.sh, with those of DIR
-# The test command makes the second build while the win32 step still runs,
-# and compares once build/dist/ is made.
+# usage: tests/check-reproducible.sh    (after packaging/dist.sh has made
+#                                        build/dist/ here)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source-path=SCRIPTDIR/..
 source packaging/presets.sh
 
-usage() {
-  echo "usage: tests/check-reproducible.sh [--make DIR | --compare DIR]" >&2
-  exit 2
-}
-case ${1:-} in
-  "") (($# == 0)) || usage; make=1 compare=1 ;;
-  --make) (($# == 2)) || usage; make=1 compare=0 work=$2 ;;
-  --compare) (($# == 2)) || usage; make=0 compare=1 work=$2 ;;
-  *) usage ;;
-esac
-if ((make && compare)); then
-  work=$(mktemp -d /tmp/reproducible.XXXXXX)
-  trap 'rm -rf "$work"' EXIT
+if [[ ! -f build/dist/SHA256SUMS ]]; then
+  echo "check-reproducible.sh: no build/dist/SHA256SUMS: run packaging/dist.sh first" >&2
+  exit 1
 fi
+
+# The archives take their files' time from the commit; the copy is no
+# checkout, so it is handed the same time the standard way.
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+export SOURCE_DATE_EPOCH
+
+work=$(mktemp -d /tmp/reproducible.XXXXXX)
+trap 'rm -rf "$work"' EXIT
 elsewhere=$work/another/place/for/the/sources
+mkdir -p "$elsewhere"
+# The sources as they are in the working tree, changes not yet committed
+# included, without what git ignores (the build tree among it).
+git ls-files -z --cached --others --exclude-standard |
+  tar --null --files-from=- --create --file=- | tar --extract --directory="$elsewhere"
 
-if ((make)); then
-  # The archives take their files' time from the commit; the copy is no
-  # checkout, so it is handed the same time the standard way.
-  SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
-  export SOURCE_DATE_EPOCH
-  rm -rf "$elsewhere"
-  mkdir -p "$elsewhere"
-  # The sources as they are in the working tree, changes not yet committed
-  # included, without what git ignores (the build tree among it).
-  git ls-files -z --cached --others --exclude-standard |
-    tar --null --files-from=- --create --file=- | tar --extract --directory="$elsewhere"
+# Later, elsewhere, in another time zone.
+sleep 1
+(
+  cd "$elsewhere"
+  export TZ=Pacific/Kiritimati
+  for preset in $(presets package); do
+    cmake --preset "$preset" -DBUILD_TESTING=OFF >/dev/null
+    cmake --build --preset "$preset" >/dev/null
+    cpack --preset "$preset" >/dev/null
+  done
+  bash packaging/dist.sh --collect >/dev/null
+)
 
-  # At another time, elsewhere, in another time zone.
-  sleep 1
-  (
-    cd "$elsewhere"
-    export TZ=Pacific/Kiritimati
-    for preset in $(presets package); do
-      cmake --preset "$preset" -DBUILD_TESTING=OFF >/dev/null
-      cmake --build --preset "$preset" >/dev/null
-      cpack --preset "$preset" >/dev/null
-    done
-    bash packaging/dist.sh --collect >/dev/null
-  )
-  echo "the second build's release files: $elsewhere/build/dist"
-fi
-((compare)) || exit 0
-
-for dist in build/dist "$elsewhere/build/dist"; do
-  if [[ ! -f $dist/SHA256SUMS ]]; then
-    echo "check-reproducible.sh: no $dist/SHA256SUMS: run packaging/dist.sh first, or --make" >&2
-    exit 1
-  fi
-done
 mapfile -t here < <(cd build/dist && LC_ALL=C ls)
 mapfile -t there < <(cd "$elsewhere/build/dist" && LC_ALL=C ls)
 if [[ ${here[*]} != "${there[*]}" ]]; then

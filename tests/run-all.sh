@@ -94,11 +94,6 @@ done
 # The benchmark with a handful of runs: this shows that the script works and
 # judges nothing by its times.
 step benchmark bash bench/startup.sh --runs 10
-# The release files built a second time elsewhere, while the win32 step
-# still runs; compared with the first once they are collected.
-second_build=$(mktemp -d "${TMPDIR:-/tmp}/reproducible.XXXXXX")
-trap 'rm -rf "$second_build"' EXIT
-step second-build bash tests/check-reproducible.sh --make "$second_build"
 echo "=== win32"
 still_running win32 "$win32" "$win32_start" &
 watcher=$!
@@ -109,10 +104,10 @@ wait "$watcher" 2>/dev/null
 cat "$logs/win32.log"
 tally win32 "$status"
 # The release files as the workflows packaged them, checked against the
-# executables that the case tables passed on and with the second build.
+# executables that the case tables passed on, then built again elsewhere.
 step dist bash packaging/dist.sh --collect
 step release-files bash tests/check-release-files.sh
-step reproducible bash tests/check-reproducible.sh --compare "$second_build"
+step reproducible bash tests/check-reproducible.sh
 
 if ((failed)); then
   echo "failed: ${failures[*]} (each step's output: $logs/STEP.log)"
