@@ -34,17 +34,27 @@ mkdir -p "$elsewhere"
 git ls-files -z --cached --others --exclude-standard |
   tar --null --files-from=- --create --file=- | tar --extract --directory="$elsewhere"
 
-# Later, elsewhere, in another time zone.
+# Later, elsewhere, in another time zone. The presets are built side by
+# side, as many at once as there are processors, since each build (its
+# configure step, one compile, one link) keeps one processor busy. Each
+# one's output is kept in its log and shown if it fails.
 sleep 1
+# shellcheck disable=SC2016 # expanded by the bash that xargs starts
+build_one='log=$1/$2.log
+  { cmake --preset "$2" -DBUILD_TESTING=OFF && cmake --build --preset "$2" &&
+    cpack --preset "$2"; } >"$log" 2>&1 && exit 0
+  echo "check-reproducible.sh: the second build of $2 failed; its output:" >&2
+  cat "$log" >&2
+  exit 1'
 (
   cd "$elsewhere"
   export TZ=Pacific/Kiritimati
-  for preset in $(presets package); do
-    cmake --preset "$preset" -DBUILD_TESTING=OFF >/dev/null
-    cmake --build --preset "$preset" >/dev/null
-    cpack --preset "$preset" >/dev/null
-  done
-  bash packaging/dist.sh --collect >/dev/null
+  presets package | xargs -n 1 -P "$(nproc)" bash -c "$build_one" build_one "$work" || exit 1
+  bash packaging/dist.sh --collect >"$work/dist.log" 2>&1 || {
+    echo "check-reproducible.sh: packaging/dist.sh failed on the second build; its output:" >&2
+    cat "$work/dist.log" >&2
+    exit 1
+  }
 )
 
 mapfile -t here < <(cd build/dist && LC_ALL=C ls)
