@@ -124,8 +124,8 @@ check_readme() {
   done
   # Which download fits: the archives of this kind that the package presets
   # make, and no other release file.
-  downloads=$(for preset in "${packaged[@]}"; do archive "build/$preset" || true; done |
-    awk -F / -v end=".$extension" 'substr($NF, length($NF) - length(end) + 1) == end { print $NF }' |
+  downloads=$(printf '%s\n' "${archives[@]##*/}" |
+    awk -v end=".$extension" 'substr($0, length($0) - length(end) + 1) == end' |
     LC_ALL=C sort | paste -sd ' ')
   named=$({ grep -oE 'test-[0-9][0-9.]*-[a-z0-9_-]+\.(zip|tar\.gz)' <<<"$text" || true; } |
     LC_ALL=C sort -u | paste -sd ' ')
@@ -142,9 +142,17 @@ check_readme() {
 # Debian packages that made the archives (packaging/dist.sh).
 wanted=(SHA256SUMS "test-$(project_version)-toolchain.txt")
 mapfile -t packaged < <(presets package)
+# The archive of each package preset, as cpack names it; empty for a build
+# that has none.
+declare -A archive_of=()
+archives=()
 for preset in "${packaged[@]}"; do
-  made=$(archive "build/$preset") || { fail "build/$preset: no archive to check"; continue; }
-  file=${made##*/}
+  archive_of[$preset]=$(archive "build/$preset") || fail "build/$preset: no archive to check"
+  archives+=("${archive_of[$preset]}")
+done
+for preset in "${packaged[@]}"; do
+  [[ -n ${archive_of[$preset]} ]] || continue
+  file=${archive_of[$preset]##*/}
   wanted+=("$file")
   shipped=$dist/$file
   if [[ ! -f $shipped ]]; then
