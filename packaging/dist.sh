@@ -138,9 +138,18 @@ write_toolchain() {
   echo "linker, the headers read and the files linked in, and the programs that"
   echo "wrote the archive."
   order=$(for i in "${!files[@]}"; do echo "${files[i]##*/} $i"; done | LC_ALL=C sort | cut -d' ' -f2)
+  local -a made_by=()
+  # Each build's files are found beside the others'; that is mostly starting
+  # programs, one after another, which keeps one processor busy.
   for preset in "${packaged[@]}"; do
-    made_with "build/$preset" "$work/$preset" >"$work/$preset.files"
+    made_with "build/$preset" "$work/$preset" >"$work/$preset.files" &
+    made_by+=($!)
   done
+  local failed=0
+  for i in "${made_by[@]}"; do
+    wait "$i" || failed=1
+  done
+  ((failed == 0)) || return 1
   mapfile -t made < <(cat "$work"/*.files | sort -u)
   find_owners "${made[@]}"
   for i in $order; do

@@ -35,9 +35,10 @@ git ls-files -z --cached --others --exclude-standard |
   tar --null --files-from=- --create --file=- | tar --extract --directory="$elsewhere"
 
 # Later, elsewhere, in another time zone. The presets are built side by
-# side, as many at once as there are processors, since each build (its
-# configure step, one compile, one link) keeps one processor busy. Each
-# one's output is kept in its log and shown if it fails.
+# side, as many at once as there are processors: each build (its configure
+# step, one compile, one link) keeps only one busy. Each one's output is
+# kept in its log and shown if it fails; xargs waits for all, and fails if
+# one did.
 sleep 1
 # shellcheck disable=SC2016 # expanded by the bash that xargs starts
 build_one='log=$1/$2.log
