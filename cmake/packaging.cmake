@@ -190,6 +190,10 @@ function(write_archive_texts)
 endfunction()
 write_archive_texts()
 
+# The package step packages what the build step made, the executable that
+# the tests ran on: cpack builds nothing first (install does not depend on
+# all), and stops when a file is missing.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 install(TARGETS program RUNTIME DESTINATION .)
 install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE DESTINATION .)
 
