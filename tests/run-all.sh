@@ -61,22 +61,33 @@ still_running() {
   done
 }
 
+# wait_step NAME ID START: waits for the step NAME, started by group_start
+# as ID when SECONDS was START, with still_running beside it; returns the
+# step's exit status.
+wait_step() {
+  local status=0 watcher
+  still_running "$@" &
+  watcher=$!
+  group_wait "$2" || status=$?
+  kill "$watcher" 2>/dev/null
+  wait "$watcher" 2>/dev/null
+  return "$status"
+}
+
 # step NAME COMMAND [ARG]...: runs the command as a step, its output shown
 # and kept in its log, and waits for it.
 step() {
-  local name=$1 status=0 shown id watcher
+  local name=$1 status=0 shown id tee_id
   shift
   echo "=== $name"
   exec {shown}> >(tee "$logs/$name.log")
-  local tee_id=$!
+  tee_id=$!
   group_start "$@" >&"$shown" 2>&1
   id=$!
-  still_running "$name" "$id" "$SECONDS" {shown}>&- &
-  watcher=$!
-  group_wait "$id" || status=$?
-  kill "$watcher" 2>/dev/null
+  # Only the step holds the pipe to tee now, so tee ends when the step does.
   exec {shown}>&-
-  wait "$tee_id" "$watcher" 2>/dev/null
+  wait_step "$name" "$id" "$SECONDS" || status=$?
+  wait "$tee_id"
   tally "$name" "$status"
 }
 
@@ -95,12 +106,8 @@ done
 # judges nothing by its times.
 step benchmark bash bench/startup.sh --runs 10
 echo "=== win32"
-still_running win32 "$win32" "$win32_start" &
-watcher=$!
 status=0
-group_wait "$win32" || status=$?
-kill "$watcher" 2>/dev/null
-wait "$watcher" 2>/dev/null
+wait_step win32 "$win32" "$win32_start" || status=$?
 cat "$logs/win32.log"
 tally win32 "$status"
 # The release files as the workflows packaged them, checked against the
