@@ -139,8 +139,8 @@ write_toolchain() {
   echo "wrote the archive."
   order=$(for i in "${!files[@]}"; do echo "${files[i]##*/} $i"; done | LC_ALL=C sort | cut -d' ' -f2)
   local -a made_by=()
-  # Each build's files are found beside the others'; that is mostly starting
-  # programs, one after another, which keeps one processor busy.
+  # The builds' files are found at the same time: made_with mostly starts
+  # short programs one after another, which keeps only one processor busy.
   for preset in "${packaged[@]}"; do
     made_with "build/$preset" "$work/$preset" >"$work/$preset.files" &
     made_by+=($!)
