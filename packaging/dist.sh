@@ -205,7 +205,9 @@ write_notes() {
 
   echo "## Downloads"
   echo
-  echo "$table" | head -n 2
+  # Not echo into head: echo writes a line at a time, and head, gone after
+  # two, would end it with SIGPIPE, which pipefail makes a failure.
+  head -n 2 <<<"$table"
   echo "$rows"
   echo
   echo "\`SHA256SUMS\` holds the SHA-256 checksum of every file;"

@@ -37,20 +37,26 @@ git ls-files -z --cached --others --exclude-standard |
 # Later, elsewhere, in another time zone. The presets are built side by
 # side, as many at once as there are processors: each build (its configure
 # step, one compile, one link) keeps only one busy. Each one's output is
-# kept in its log and shown if it fails; xargs waits for all, and fails if
-# one did.
+# kept in its log; a build that fails leaves a mark beside it, and the logs
+# of those are shown one after another once all have ended.
 sleep 1
 # shellcheck disable=SC2016 # expanded by the bash that xargs starts
-build_one='log=$1/$2.log
-  { cmake --preset "$2" -DBUILD_TESTING=OFF && cmake --build --preset "$2" &&
-    cpack --preset "$2"; } >"$log" 2>&1 && exit 0
-  echo "check-reproducible.sh: the second build of $2 failed; its output:" >&2
-  cat "$log" >&2
-  exit 1'
+build_one='{ cmake --preset "$2" -DBUILD_TESTING=OFF && cmake --build --preset "$2" &&
+    cpack --preset "$2"; } >"$1/$2.log" 2>&1 || touch "$1/$2.failed"'
+mapfile -t packaged < <(presets package)
 (
   cd "$elsewhere"
   export TZ=Pacific/Kiritimati
-  presets package | xargs -n 1 -P "$(nproc)" bash -c "$build_one" build_one "$work" || exit 1
+  printf '%s\n' "${packaged[@]}" |
+    xargs -r -n 1 -P "$(nproc)" bash -c "$build_one" build_one "$work" || exit 1
+  failed=0
+  for preset in "${packaged[@]}"; do
+    [[ -e $work/$preset.failed ]] || continue
+    echo "check-reproducible.sh: the second build of $preset failed; its output:" >&2
+    cat "$work/$preset.log" >&2
+    failed=1
+  done
+  ((failed == 0)) || exit 1
   bash packaging/dist.sh --collect >"$work/dist.log" 2>&1 || {
     echo "check-reproducible.sh: packaging/dist.sh failed on the second build; its output:" >&2
     cat "$work/dist.log" >&2
