@@ -128,8 +128,8 @@ made_with() {
 # archive the Debian packages of the files that made it (made_with), as
 # "package version architecture", in order.
 write_toolchain() {
-  local preset i order file
-  local -a made packages
+  local preset i order file job failed=0
+  local -a made packages finding=()
   [[ -f /etc/debian_version ]] || { echo "dist.sh: no /etc/debian_version: not Debian" >&2; return 1; }
   echo "Debian $(</etc/debian_version)"
   echo
@@ -138,16 +138,14 @@ write_toolchain() {
   echo "linker, the headers read and the files linked in, and the programs that"
   echo "wrote the archive."
   order=$(for i in "${!files[@]}"; do echo "${files[i]##*/} $i"; done | LC_ALL=C sort | cut -d' ' -f2)
-  local -a made_by=()
   # The builds' files are found at the same time: made_with mostly starts
   # short programs one after another, which keeps only one processor busy.
   for preset in "${packaged[@]}"; do
     made_with "build/$preset" "$work/$preset" >"$work/$preset.files" &
-    made_by+=($!)
+    finding+=($!)
   done
-  local failed=0
-  for i in "${made_by[@]}"; do
-    wait "$i" || failed=1
+  for job in "${finding[@]}"; do
+    wait "$job" || failed=1
   done
   ((failed == 0)) || return 1
   mapfile -t made < <(cat "$work"/*.files | sort -u)

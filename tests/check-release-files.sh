@@ -124,7 +124,7 @@ check_readme() {
   done
   # Which download fits: the archives of this kind that the package presets
   # make, and no other release file.
-  downloads=$(printf '%s\n' "${archives[@]##*/}" |
+  downloads=$(printf '%s\n' "${archive_of[@]##*/}" |
     awk -v end=".$extension" 'substr($0, length($0) - length(end) + 1) == end' |
     LC_ALL=C sort | paste -sd ' ')
   named=$({ grep -oE 'test-[0-9][0-9.]*-[a-z0-9_-]+\.(zip|tar\.gz)' <<<"$text" || true; } |
@@ -145,10 +145,8 @@ mapfile -t packaged < <(presets package)
 # The archive of each package preset, as cpack names it; empty for a build
 # that has none.
 declare -A archive_of=()
-archives=()
 for preset in "${packaged[@]}"; do
   archive_of[$preset]=$(archive "build/$preset") || fail "build/$preset: no archive to check"
-  archives+=("${archive_of[$preset]}")
 done
 for preset in "${packaged[@]}"; do
   [[ -n ${archive_of[$preset]} ]] || continue
