@@ -4,8 +4,9 @@
 # its files' times, including the time the build staged them, their owner,
 # and its entries in the order the disk gave them; a gzip stream records its
 # own time. Each archive is given one fixed time for every entry, owner and
-# group 0 (a tar.gz also fixed modes) and its entries in order: a zip by strip-nondeterminism, a tar.gz by
-# packing it again with GNU tar and gzip -n.
+# group 0 (a tar.gz also fixed modes) and its entries in order: a zip by
+# strip-nondeterminism, a tar.gz by packing it again with GNU tar and
+# gzip -n.
 #
 # The time is SOURCE_DATE_EPOCH when it is set, else the time of the commit
 # that the sources come from, else 1980-01-01, the earliest a zip can hold.

@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # Sourced by the scripts that go over the builds or the release
-# (packaging/dist.sh, packaging/release.sh, the test command and its checks): presets reads CMakePresets.json, the one place
-# that names the builds, and archive reads what cpack was configured with.
+# (packaging/dist.sh, packaging/release.sh, the test command and its
+# checks): presets reads CMakePresets.json, the one place that names the
+# builds, and archive reads what cpack was configured with.
 # Each configure preset builds in build/<preset> (its binaryDir).
 
 # presets KIND: the names of the presets of one kind (configure, build, test,

@@ -93,9 +93,8 @@ step() {
 
 # The win32 step, in a qemu guest where the kernel runs no 32-bit code, is
 # the longest step: it runs beside the others, and its log is shown when it
-# has ended. A
-# configuration's step is its workflow preset: configure, build, test and,
-# for the presets with a download, package.
+# has ended. A configuration's step is its workflow preset: configure,
+# build, test and, for the presets with a download, package.
 group_start cmake --workflow --preset win32 >"$logs/win32.log" 2>&1
 win32=$!
 win32_start=$SECONDS
