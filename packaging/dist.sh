@@ -14,6 +14,9 @@
 #                                      the test command runs the workflows and
 #                                      the check as steps of its own
 set -euo pipefail
+# The tools' output that this script reads, and its patterns' ranges
+# ([A-Z]), are the C locale's, whatever the user's language.
+export LC_ALL=C
 cd "$(dirname "$0")/.."
 # shellcheck source-path=SCRIPTDIR/..
 source packaging/presets.sh

@@ -28,6 +28,9 @@
 # usage: tests/check-packages.sh [PROGRAM]...
 #   PROGRAM: a program that CMake runs for the build that runs the check
 set -euo pipefail
+# The tools' output that this script reads, and its patterns' ranges
+# ([A-Z]), are the C locale's, whatever the user's language.
+export LC_ALL=C
 cd "$(dirname "$0")/.."
 
 failures=0

@@ -17,6 +17,9 @@
 #
 # usage: tests/check-release-files.sh     (after packaging/dist.sh)
 set -euo pipefail
+# The tools' output that this script reads, and its patterns' ranges
+# ([A-Z]), are the C locale's, whatever the user's language.
+export LC_ALL=C
 cd "$(dirname "$0")/.."
 # shellcheck source-path=SCRIPTDIR/..
 source packaging/presets.sh

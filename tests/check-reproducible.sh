@@ -11,6 +11,9 @@
 # usage: tests/check-reproducible.sh    (after packaging/dist.sh has made
 #                                        build/dist/ here)
 set -euo pipefail
+# The tools' output that this script reads, and its patterns' ranges
+# ([A-Z]), are the C locale's, whatever the user's language.
+export LC_ALL=C
 cd "$(dirname "$0")/.."
 # shellcheck source-path=SCRIPTDIR/..
 source packaging/presets.sh
@@ -25,9 +28,9 @@ fi
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 export SOURCE_DATE_EPOCH
 
-work=$(mktemp -d /tmp/reproducible.XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/reproducible.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-elsewhere=$work/another/place/for/the/sources
+elsewhere="$work/another place/für/the sources"
 mkdir -p "$elsewhere"
 # The sources as they are in the working tree, changes not yet committed
 # included, without what git ignores (the build tree among it).

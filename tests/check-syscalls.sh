@@ -21,9 +21,14 @@
 # The list is what a static musl build does; another C library starts with
 # calls of its own and does not pass.
 set -euo pipefail
+# The tools' output that this script reads, and its patterns' ranges
+# ([A-Z]), are the C locale's, whatever the user's language.
+export LC_ALL=C
 
 program=$(realpath "$1")
-work=$(mktemp -d)
+# The program's path as strace -xx writes it (below).
+program_hex=$(printf '%s' "$program" | od -An -v -tx1 | tr -d ' \n' | sed 's/../\\x&/g')
+work=$(mktemp -d "${TMPDIR:-/tmp}/syscalls.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 failures=0
@@ -37,12 +42,14 @@ check() {
   # The shell applies the redirections and then becomes the program, so the
   # trace holds the shell's calls first; only those from the program's start
   # on are checked.
+  # strace writes every string in hex (-xx): a path's bytes are then
+  # matched as they are, whatever strace would escape in them.
   # shellcheck disable=SC2016 # "$0" and "$@" are for that shell to expand
-  strace -qq -o "$log" -- sh -c "exec $redirections"'; exec "$0" "$@"' "$program" "$@" \
+  strace -qq -xx -o "$log" -- sh -c "exec $redirections"'; exec "$0" "$@"' "$program" "$@" \
     2>"$work/$name.stderr" || true
-  if ! awk -v program="$program" '
+  if ! program_hex=$program_hex awk '
     BEGIN { started = 0; writes = 0; written = 0; closes = 0; failed = 0; bad = 0 }
-    !started { if (index($0, "execve(\"" program "\",") == 1 && / = 0$/) started = 1; next }
+    !started { if (index($0, "execve(\"" ENVIRON["program_hex"] "\",") == 1 && / = 0$/) started = 1; next }
     function fail(why) { print "  " why ": " $0; bad = 1 }
     /^\+\+\+ exited with [0-9]+ \+\+\+$/ { next }
     /^arch_prctl\(ARCH_SET_FS, / { next }
@@ -52,7 +59,7 @@ check() {
       writes++
       text = $0; data = ""
       while (match(text, /"[^"]*"/)) { data = data substr(text, RSTART + 1, RLENGTH - 2); text = substr(text, RSTART + RLENGTH) }
-      if (data != "6") fail("writes other than the byte 6")
+      if (data != "\\x36") fail("writes other than the byte 6")
       if (/ = -1 /) failed = 1; else written = 1
       next
     }

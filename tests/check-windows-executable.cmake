@@ -11,6 +11,9 @@
 
 cmake_minimum_required(VERSION 3.25)
 
+# objdump's words, which this check reads, in English whatever the user's
+# language.
+set(ENV{LC_ALL} C)
 execute_process(COMMAND ${OBJDUMP} -p ${EXECUTABLE}
   OUTPUT_VARIABLE headers RESULT_VARIABLE result)
 if(NOT result EQUAL 0)

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Runs the README's two commands, as written there, on a new machine: a
-# fresh Debian 12 root (minbase, plus git and ca-certificates) that
-# mmdebstrap makes from this machine's apt sources. The build-and-run
-# command runs as root, in a clone of the commit, and must print 6; then
-# `setup/debian-packages.sh all` runs as root, as the README tells a user
-# to, and the test command runs as an ordinary user made there, in a clone
-# in that user's home; its "steps: N passed, N failed" is the last line.
+# fresh Debian 12 root (minbase, plus git and ca-certificates, and locales
+# for the languages below) that mmdebstrap makes from this machine's apt
+# sources. The build-and-run command runs as root, in a clone of the
+# commit, and must print 6; then `setup/debian-packages.sh all` runs as
+# root, as the README tells a user to, and the test command runs as an
+# ordinary user made there, in a clone in that user's home; its "steps: N
+# passed, N failed" is the last line. Each clone's folder has a space, an
+# apostrophe and a non-ASCII letter in its path, the test command's TMPDIR
+# too, and the commands run in languages other than English (French, then
+# Turkish), whose locales are made in the root: the commands must work
+# wherever a user clones and whatever language the system speaks.
 # Whatever a step needs is there only if setup/debian-packages.sh installs
 # it, so a package missing from the list fails here, however complete this
 # machine is.
@@ -106,14 +111,20 @@ isolated() {
   command_pid=
   return "$status"
 }
-# in_root FD USER COMMAND: runs a shell command line as USER (root, or the
-# user made in the root) in that user's clone, its standard output on FD.
+# The clones' folder, in each user's home, and the test command's TMPDIR.
+folder="my projects/the builder's tést"
+tmpdir="/tmp/the builder's témp"
+
+# in_root FD USER LANG COMMAND: runs a shell command line as USER (root, or
+# the user made in the root) in that user's clone, in the language LANG
+# (a locale made in the root), its standard output on FD.
 in_root() {
-  local home=/root
-  [[ $2 == root ]] || home=/home/$2
+  local home=/root env=()
+  [[ $2 == root ]] || { home=/home/$2; env=(TMPDIR="$tmpdir"); }
   # shellcheck disable=SC2016 # expanded by that shell
   isolated "$1" bash -c '
-    root=$1 who=$2 home=$3 command=$4
+    root=$1 who=$2 home=$3 lang=$4 command=$5
+    shift 5
     mount -t proc proc "$root/proc" &&
       mount --rbind /sys "$root/sys" &&
       mount --rbind /dev "$root/dev" &&
@@ -122,9 +133,9 @@ in_root() {
     # root, and so keeps the signal that unshare asked for it on unshare'"'"'s
     # end (a change of user would clear it).
     chroot --userspec="$who:$who" "$root" /usr/bin/env -i HOME="$home" USER="$who" \
-      LOGNAME="$who" LANG=C.UTF-8 PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-      bash -c "cd ~/p && $command"
-    exit "$?"' in_root "$root" "$2" "$home" "$3"
+      LOGNAME="$who" LANG="$lang" PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+      "$@" bash -c "cd $command"
+    exit "$?"' in_root "$root" "$2" "$home" "$3" "$(printf %q "$home/$folder") && $4" "${env[@]}"
 }
 
 echo "fresh-debian.sh: a fresh Debian 12 root in $root"
@@ -132,7 +143,7 @@ sources=/etc/apt/sources.list.d/debian.sources
 [[ -f $sources ]] || sources=/etc/apt/sources.list
 # mmdebstrap writes the option into the root's apt configuration, where
 # every apt run of the commands reads it.
-isolated 1 mmdebstrap -q --variant=minbase --include=git,ca-certificates \
+isolated 1 mmdebstrap -q --variant=minbase --include=git,ca-certificates,locales \
   --aptopt='Acquire::Retries "3"' bookworm "$root" "$sources" || exit
 if [[ $(cat "$root/etc/debian_version") != 12.* ]]; then
   echo "fresh-debian.sh: $sources made a root of Debian $(cat "$root/etc/debian_version"), not 12" >&2
@@ -143,12 +154,17 @@ cp /etc/resolv.conf "$root/etc/resolv.conf" || exit
 # A cache on another file system is not handed over (cp -l fails there).
 cp -l "$cache"/*.deb "$root$cache"/ 2>/dev/null ||
   echo "fresh-debian.sh: this machine's apt cache is not linked into the root; every package is downloaded"
+for locale in fr_FR tr_TR; do
+  chroot "$root" localedef -i "$locale" -f UTF-8 "$locale.UTF-8" || exit
+done
 # The clones: root's for the commands that install, the user's for the
 # test command.
 chroot "$root" useradd --create-home --shell /bin/bash "$user" || exit
-git clone -q --no-checkout . "$root/root/p" && git -C "$root/root/p" checkout -q "$commit" || exit
-git clone -q --no-checkout . "$root/home/$user/p" && git -C "$root/home/$user/p" checkout -q "$commit" &&
-  chroot "$root" chown -R "$user:$user" "/home/$user/p" || exit
+mkdir -p "$root/root/$folder" "$root/home/$user/$folder" "$root$tmpdir" || exit
+git clone -q --no-checkout . "$root/root/$folder" && git -C "$root/root/$folder" checkout -q "$commit" || exit
+git clone -q --no-checkout . "$root/home/$user/$folder" &&
+  git -C "$root/home/$user/$folder" checkout -q "$commit" &&
+  chroot "$root" chown -R "$user:$user" "/home/$user/${folder%%/*}" "$tmpdir" || exit
 
 echo "=== build and run, as root: $run_command"
 start=$SECONDS
@@ -156,7 +172,7 @@ output=$root/root/build-and-run.out
 # Its output is shown and kept, to check the end of it.
 exec 3> >(tee "$output")
 tee_pid=$!
-in_root 3 root "$run_command"
+in_root 3 root fr_FR.UTF-8 "$run_command"
 status=$?
 exec 3>&-
 wait "$tee_pid"
@@ -171,12 +187,12 @@ else
 fi
 
 echo "=== the packages of every build, as root: bash setup/debian-packages.sh all"
-in_root 1 root "bash setup/debian-packages.sh all"
+in_root 1 root fr_FR.UTF-8 "bash setup/debian-packages.sh all"
 installed=$?
 ((status)) || status=$installed
 
 echo "=== test, as the user $user: $test_command"
-in_root 1 "$user" "$test_command"
+in_root 1 "$user" tr_TR.UTF-8 "$test_command"
 tested=$?
 ((status)) || status=$tested
 exit "$status"

@@ -12,6 +12,21 @@
 # then reports every failure at once instead of one per run.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
+# One test command at a time in a clone: a second one would build in the same
+# folders and remove the first one's logs. It stops at once, before it has
+# touched anything, and names the process that holds the lock (written in
+# the lock file). The steps do not inherit the lock (each group_start below
+# closes it for its command), so that a process of theirs that outlives this
+# script (a wineserver waiting out its 30 s) does not hold it.
+mkdir -p build || exit 1
+clone_lock=build/test-command.lock
+exec {lock}>>"$clone_lock" || exit 1
+if ! flock -n "$lock"; then
+  echo "run-all.sh: another test command runs in this clone (process $(<"$clone_lock")," \
+    "holding $PWD/$clone_lock); run this one when it has ended" >&2
+  exit 1
+fi
+printf '%s\n' "$$" >"$clone_lock"
 # Each step runs in a process group of its own, so that an interrupted run
 # (Ctrl-C, SIGTERM, a dropped ssh session's SIGHUP) stops it with every
 # process that it started.
@@ -82,7 +97,7 @@ step() {
   echo "=== $name"
   exec {shown}> >(tee "$logs/$name.log")
   tee_id=$!
-  group_start "$@" >&"$shown" 2>&1
+  group_start "$@" >&"$shown" 2>&1 {lock}>&-
   id=$!
   # Only the step holds the pipe to tee now, so tee ends when the step does.
   exec {shown}>&-
@@ -95,7 +110,7 @@ step() {
 # the longest step: it runs beside the others, and its log is shown when it
 # has ended. A configuration's step is its workflow preset: configure,
 # build, test and, for the presets with a download, package.
-group_start cmake --workflow --preset win32 >"$logs/win32.log" 2>&1
+group_start cmake --workflow --preset win32 >"$logs/win32.log" 2>&1 {lock}>&-
 win32=$!
 win32_start=$SECONDS
 for preset in "${workflows[@]}"; do

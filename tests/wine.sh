@@ -61,8 +61,11 @@ wineserver=/usr/lib/wine/wineserver
 # The Wine environment of every step, and of the Wine command handed on: no
 # debug output; no menu entries or file associations on the user's desktop
 # (winemenubuilder) and no offer to install Mono or Gecko, which the program
-# needs neither of; no display to open a window on.
-wine_env=(WINEDEBUG=-all 'WINEDLLOVERRIDES=winemenubuilder.exe,mscoree,mshtml=d')
+# needs neither of; no display to open a window on. Wine turns a path's
+# bytes into Windows characters by the locale's character set, which must be
+# UTF-8 for a path with non-ASCII letters (in the C locale Wine cannot open
+# it); the same locale for every user also makes the same prefix.
+wine_env=(WINEDEBUG=-all 'WINEDLLOVERRIDES=winemenubuilder.exe,mscoree,mshtml=d' LC_ALL=C.UTF-8)
 export "${wine_env[@]}"
 # folders_in DIR: makes DIR/tmp and DIR/cache and hands them to Wine, and
 # to the command, as TMPDIR and XDG_CACHE_HOME, so that what Wine leaves

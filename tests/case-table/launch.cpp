@@ -50,19 +50,40 @@ std::vector<std::string> LargeEnv(const Target & /*target*/)
     return env;
 }
 
+namespace {
+
+// The loader splits LD_PRELOAD at spaces and colons and LD_AUDIT at colons,
+// and the library's own path may hold either. So the child opens the library
+// as this descriptor (Launch), and the variables name it by a path that has
+// neither: the loader opens the library through it.
+constexpr int preload_fd = 3;
+const std::string preload_path = "/proc/self/fd/" + std::to_string(preload_fd);
+
+bool HandsPreload(const Case &c)
+{
+    return c.env.ComputedBy(LoaderEnv) || c.env.ComputedBy(PreloadEnv);
+}
+
+} // namespace
+
 std::vector<std::string> LoaderEnv(const Target &target)
 {
     const std::string &lib = target.preload;
     const std::string dir = lib.substr(0, lib.rfind('/'));
     return {
-        "LD_PRELOAD=" + lib, "LD_AUDIT=" + lib, "LD_LIBRARY_PATH=" + dir,    "LD_DEBUG=all",
-        "LD_SHOW_AUXV=1",    "LD_BIND_NOW=1",   "LD_TRACE_LOADED_OBJECTS=1",
+        "LD_PRELOAD=" + preload_path,
+        "LD_AUDIT=" + preload_path,
+        "LD_LIBRARY_PATH=" + dir,
+        "LD_DEBUG=all",
+        "LD_SHOW_AUXV=1",
+        "LD_BIND_NOW=1",
+        "LD_TRACE_LOADED_OBJECTS=1",
     };
 }
 
-std::vector<std::string> PreloadEnv(const Target &target)
+std::vector<std::string> PreloadEnv(const Target & /*target*/)
 {
-    return {"LD_PRELOAD=" + target.preload};
+    return {"LD_PRELOAD=" + preload_path};
 }
 
 namespace {
@@ -111,10 +132,12 @@ void MakeStdout(const Out &out, posix_spawn_file_actions_t &actions, Streams &st
         ASSERT_EQ(posix_spawn_file_actions_adddup2(&actions, streams.out_write.fd, 1), 0);
         break;
     case Out::Made::File: {
-        char path[] = "/tmp/case_table_out_XXXXXX";
-        streams.file.fd = mkostemp(path, O_CLOEXEC);
-        ASSERT_GE(streams.file.fd, 0) << std::strerror(errno);
-        ASSERT_EQ(unlink(path), 0) << std::strerror(errno);
+        const char *tmpdir = std::getenv("TMPDIR");
+        std::string path = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+        path += "/case_table_out_XXXXXX";
+        streams.file.fd = mkostemp(path.data(), O_CLOEXEC);
+        ASSERT_GE(streams.file.fd, 0) << path << ": " << std::strerror(errno);
+        ASSERT_EQ(unlink(path.c_str()), 0) << path << ": " << std::strerror(errno);
         ASSERT_EQ(posix_spawn_file_actions_adddup2(&actions, streams.file.fd, 1), 0);
         break;
     }
@@ -196,6 +219,13 @@ void Launch(const Case &c, const Target &target, const std::string &program, Out
     ASSERT_NO_FATAL_FAILURE(MakeStdout(c.out, actions, streams));
     ASSERT_NO_FATAL_FAILURE(MakePipe(streams.err_read, streams.err_write));
     ASSERT_EQ(posix_spawn_file_actions_adddup2(&actions, streams.err_write.fd, 2), 0);
+    // Opened last, after the standard streams, which may be made from a
+    // descriptor of this process with the same number.
+    if (HandsPreload(c)) {
+        ASSERT_EQ(posix_spawn_file_actions_addopen(&actions, preload_fd, target.preload.c_str(),
+                                                   O_RDONLY, 0),
+                  0);
+    }
     ASSERT_NO_FATAL_FAILURE(SetSignalsAndGroup(c.sigpipe, spawn_attributes.value));
 
     std::vector<std::string> argv;
