@@ -2,6 +2,16 @@
 # what it can do; project() then includes after-project.cmake
 # (CMAKE_PROJECT_INCLUDE).
 
+# CMake 3.25 with make cannot build in a folder whose path holds one of
+# these characters (tried: its own compiler checks fail, or make does);
+# said here, before those checks fail in words that do not say why.
+foreach(folder IN ITEMS "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}")
+  if(folder MATCHES "[[\"\\;?:]")
+    message(FATAL_ERROR "${folder}: a path with the character '${CMAKE_MATCH_0}', which CMake"
+      " cannot build in (nor any of [ \" \\ ; ? :); clone or build in a folder whose path has none")
+  endif()
+endforeach()
+
 # CMake identifies the compiler once per build folder and keeps what it
 # found in CMakeFiles/<version>/; every later configure trusts that record.
 # A configure that ran at the same time as another in the same folder can
