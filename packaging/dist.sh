@@ -14,9 +14,11 @@
 #                                      the test command runs the workflows and
 #                                      the check as steps of its own
 set -euo pipefail
-# The tools' output that this script reads, and its patterns' ranges
-# ([A-Z]), are the C locale's, whatever the user's language.
-export LC_ALL=C
+# The tools' output that this script reads is in English, and its
+# patterns' ranges ([A-Z]) are ASCII's, whatever the user's language; the
+# character set stays UTF-8, without which some tools cannot open a path
+# with letters outside ASCII (cmake -E tar extracts nothing).
+export LC_ALL=C.UTF-8
 cd "$(dirname "$0")/.."
 # shellcheck source-path=SCRIPTDIR/..
 source packaging/presets.sh
@@ -90,12 +92,14 @@ made_with() {
   done
   [[ -n $output ]] || { echo "dist.sh: $link: no -o in its last line, the link" >&2; return 1; }
 
-  # A depfile: "target: source header... \" with absolute paths.
+  # A depfile: "target: source header... \" with absolute paths, in
+  # make's words: a space in a path is "\ ", a "#" is "\#" and a "$" is "$$".
   mapfile -t depfiles < <(find "$dir/CMakeFiles/program.dir" -name '*.d')
   ((${#depfiles[@]})) || { echo "dist.sh: no depfile in $dir/CMakeFiles/program.dir: build $dir first" >&2; return 1; }
-  while read -r file; do
+  while IFS= read -r file; do
     if [[ $file != "$PWD"/* ]]; then files+=("$file"); fi
-  done < <(sed 's/\\$//' "${depfiles[@]}" | tr -s '[:blank:]' '\n' | grep '^/')
+  done < <(sed 's/\\$//; s/\\ /\x01/g' "${depfiles[@]}" | tr -s '[:blank:]' '\n' |
+    sed 's/\x01/ /g; s/\\#/#/g; s/\$\$/$/g' | grep '^/')
 
   mkdir -p "$scratch/CMakeFiles"
   cp -a "$dir/CMakeFiles/program.dir" "$scratch/CMakeFiles/"

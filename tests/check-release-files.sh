@@ -17,9 +17,11 @@
 #
 # usage: tests/check-release-files.sh     (after packaging/dist.sh)
 set -euo pipefail
-# The tools' output that this script reads, and its patterns' ranges
-# ([A-Z]), are the C locale's, whatever the user's language.
-export LC_ALL=C
+# The tools' output that this script reads is in English, and its
+# patterns' ranges ([A-Z]) are ASCII's, whatever the user's language; the
+# character set stays UTF-8, without which some tools cannot open a path
+# with letters outside ASCII (cmake -E tar extracts nothing).
+export LC_ALL=C.UTF-8
 cd "$(dirname "$0")/.."
 # shellcheck source-path=SCRIPTDIR/..
 source packaging/presets.sh

@@ -21,9 +21,11 @@
 # The list is what a static musl build does; another C library starts with
 # calls of its own and does not pass.
 set -euo pipefail
-# The tools' output that this script reads, and its patterns' ranges
-# ([A-Z]), are the C locale's, whatever the user's language.
-export LC_ALL=C
+# The tools' output that this script reads is in English, and its
+# patterns' ranges ([A-Z]) are ASCII's, whatever the user's language; the
+# character set stays UTF-8, without which some tools cannot open a path
+# with letters outside ASCII (cmake -E tar extracts nothing).
+export LC_ALL=C.UTF-8
 
 program=$(realpath "$1")
 # The program's path as strace -xx writes it (below).

@@ -12,8 +12,8 @@
 cmake_minimum_required(VERSION 3.25)
 
 # objdump's words, which this check reads, in English whatever the user's
-# language.
-set(ENV{LC_ALL} C)
+# language; UTF-8, for a path with letters outside ASCII.
+set(ENV{LC_ALL} C.UTF-8)
 execute_process(COMMAND ${OBJDUMP} -p ${EXECUTABLE}
   OUTPUT_VARIABLE headers RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
