@@ -44,9 +44,13 @@ cmake --build build/bench >/dev/null
 busybox_static=build/bench/busybox-static/bin/busybox
 if [[ ! -x $busybox_static ]]; then
   download=build/bench/busybox-static-download
-  rm -rf "$download" && mkdir -p "$download"
+  rm -rf "$download" build/bench/busybox-static && mkdir -p "$download"
   (cd "$download" && apt-get download -q -o APT::Sandbox::User=root busybox-static >/dev/null)
-  dpkg-deb -x "$download"/busybox-static_*.deb build/bench/busybox-static
+  # Unpacked beside its place and then moved there, so that an interrupted
+  # run leaves no half-unpacked busybox that the next run would take as
+  # whole.
+  dpkg-deb -x "$download"/busybox-static_*.deb "$download/unpacked"
+  mv "$download/unpacked" build/bench/busybox-static
   rm -rf "$download"
 fi
 
