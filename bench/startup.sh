@@ -19,6 +19,9 @@
 # Instruction counts come from valgrind's callgrind and do not vary from run
 # to run.
 set -euo pipefail
+# The numbers that hyperfine writes, and awk reads and writes, have a
+# decimal point whatever the user's language.
+export LC_ALL=C.UTF-8
 cd "$(dirname "$0")/.."
 
 runs=1000
@@ -39,19 +42,21 @@ done
 cmake -S bench -B build/bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build build/bench >/dev/null
 
+work=$(mktemp -d "${TMPDIR:-/tmp}/startup.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
 # busybox-static is fetched and unpacked into the build tree, not installed:
-# installing it would remove the busybox package.
+# installing it would remove the busybox package. apt-get download writes
+# into its working folder, which apt cannot read when its path is very
+# long, so it runs in the temporary folder. The package is unpacked beside
+# its place and then moved there, so that an interrupted run leaves no
+# half-unpacked busybox that the next run would take as whole.
 busybox_static=build/bench/busybox-static/bin/busybox
 if [[ ! -x $busybox_static ]]; then
-  download=build/bench/busybox-static-download
-  rm -rf "$download" build/bench/busybox-static && mkdir -p "$download"
-  (cd "$download" && apt-get download -q -o APT::Sandbox::User=root busybox-static >/dev/null)
-  # Unpacked beside its place and then moved there, so that an interrupted
-  # run leaves no half-unpacked busybox that the next run would take as
-  # whole.
-  dpkg-deb -x "$download"/busybox-static_*.deb "$download/unpacked"
-  mv "$download/unpacked" build/bench/busybox-static
-  rm -rf "$download"
+  rm -rf build/bench/busybox-static build/bench/busybox-static.part
+  (cd "$work" && apt-get download -q -o APT::Sandbox::User=root busybox-static >/dev/null)
+  dpkg-deb -x "$work"/busybox-static_*.deb build/bench/busybox-static.part
+  mv build/bench/busybox-static.part build/bench/busybox-static
 fi
 
 # label, executable, arguments. The floor comes first and the release build
@@ -66,9 +71,6 @@ entries=(
   "busybox printf 6 (Debian's busybox, dynamic)|/bin/busybox|printf 6"
   "busybox printf 6 (Debian's busybox-static)|$busybox_static|printf 6"
 )
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 commands=()
 for entry in "${entries[@]}"; do

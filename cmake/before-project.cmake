@@ -3,13 +3,14 @@
 # (CMAKE_PROJECT_INCLUDE).
 
 # CMake 3.25 with make cannot build in a folder whose path holds one of
-# these characters (tried: its own compiler checks fail, or make does);
-# said here, before those checks fail in words that do not say why.
+# these characters (tried each: its own compiler checks fail, or make does,
+# or, for "$", compile_commands.json names another path, which clang-tidy
+# cannot find); said here, before they fail in words that do not say why.
 foreach(folder IN ITEMS "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}")
-  if(folder MATCHES "[][\"\\;?:#|<>]")
+  if(folder MATCHES "[][\"\\;?:#|<>$]")
     message(FATAL_ERROR "${folder}: a path with the character '${CMAKE_MATCH_0}', which CMake"
-      " cannot build in (nor any of [ ] \" \\ ; ? : # | < >); clone or build in a folder whose"
-      " path has none")
+      " cannot build in (nor any of [ ] \" \\ ; ? : # | < > $); clone or build in a folder"
+      " whose path has none")
   endif()
 endforeach()
 

@@ -30,7 +30,9 @@ fi
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 export SOURCE_DATE_EPOCH
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/reproducible.XXXXXX")
+# The copy is in the build tree: CMake cannot build in every path that
+# TMPDIR may hold.
+work=$(mktemp -d "$PWD/build/reproducible.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 elsewhere="$work/another place/für/the sources"
 mkdir -p "$elsewhere"

@@ -15,9 +15,10 @@ cd "$(dirname "$0")/.." || exit 1
 # One test command at a time in a clone: a second one would build in the same
 # folders and remove the first one's logs. It stops at once, before it has
 # touched anything, and names the process that holds the lock (written in
-# the lock file). The steps do not inherit the lock (each group_start below
-# closes it for its command), so that a process of theirs that outlives this
-# script (a wineserver waiting out its 30 s) does not hold it.
+# the lock file). The commands it runs do not inherit the lock (each is
+# started with it closed), so that a process of theirs that outlives this
+# script (a wineserver waiting out its 30 s, a service that a package
+# starts) does not hold it.
 mkdir -p build || exit 1
 clone_lock=build/test-command.lock
 exec {lock}>>"$clone_lock" || exit 1
@@ -34,7 +35,7 @@ printf '%s\n' "$$" >"$clone_lock"
 source tests/process-groups.sh
 group_traps
 
-bash setup/debian-packages.sh all || exit 1
+bash setup/debian-packages.sh all {lock}>&- || exit 1
 # shellcheck source-path=SCRIPTDIR/..
 source packaging/presets.sh
 mapfile -t workflows < <(presets workflow)

@@ -77,19 +77,22 @@ echo "image.sh: making $dir ($kpkg $kver, busybox-static $bver)"
 rm -f "$dir/stamp"
 
 # apt-get names the files itself (version with its epoch escaped): download
-# into an empty folder and keep the result under a name of our own.
+# into an empty folder and keep the result under a name of our own. That
+# folder is a temporary one, as apt cannot read a working folder whose path
+# is very long, as the build tree's may be; the file is copied beside its
+# place and then moved there, so that no half-copied package is kept.
 fetch() { # fetch PACKAGE VERSION FILE
   [[ -f $dir/$3 ]] && return
   local d
-  d=$(mktemp -d "$dir/download.XXXXXX")
-  (cd "$d" && apt-get download -q "$1=$2" >"$d.log" 2>&1) || {
-    cat "$d.log" >&2
-    rm -rf "$d" "$d.log"
+  d=$(mktemp -d "${TMPDIR:-/tmp}/guest-download.XXXXXX")
+  (cd "$d" && apt-get download -q "$1=$2" >"$d/apt.log" 2>&1) || {
+    cat "$d/apt.log" >&2
+    rm -rf "$d"
     echo "image.sh: cannot download $1 $2" >&2
     exit 1
   }
-  mv "$d"/*.deb "$dir/$3"
-  rm -rf "$d" "$d.log"
+  cp "$d"/*.deb "$dir/$3.part" && mv -f "$dir/$3.part" "$dir/$3"
+  rm -rf "$d"
 }
 fetch "$kpkg" "$kver" "$kpkg.deb"
 fetch busybox-static "$bver" busybox-static.deb
