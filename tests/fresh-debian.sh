@@ -111,20 +111,23 @@ isolated() {
   command_pid=
   return "$status"
 }
+
 # The clones' folder, in each user's home, and the test command's TMPDIR.
 folder="my projects/the builder's tést"
 tmpdir="/tmp/the builder's témp"
 
 # in_root FD USER LANG COMMAND: runs a shell command line as USER (root, or
 # the user made in the root) in that user's clone, in the language LANG
-# (a locale made in the root), its standard output on FD.
+# (a locale made in the root), its standard output on FD. The user made in
+# the root also gets the TMPDIR above. The clone's path reaches the shell
+# that runs the command quoted for it (printf %q).
 in_root() {
   local home=/root env=()
   [[ $2 == root ]] || { home=/home/$2; env=(TMPDIR="$tmpdir"); }
   # shellcheck disable=SC2016 # expanded by that shell
   isolated "$1" bash -c '
-    root=$1 who=$2 home=$3 lang=$4 command=$5
-    shift 5
+    root=$1 who=$2 home=$3 lang=$4 clone=$5 command=$6
+    shift 6
     mount -t proc proc "$root/proc" &&
       mount --rbind /sys "$root/sys" &&
       mount --rbind /dev "$root/dev" &&
@@ -134,8 +137,8 @@ in_root() {
     # end (a change of user would clear it).
     chroot --userspec="$who:$who" "$root" /usr/bin/env -i HOME="$home" USER="$who" \
       LOGNAME="$who" LANG="$lang" PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-      "$@" bash -c "cd $command"
-    exit "$?"' in_root "$root" "$2" "$home" "$3" "$(printf %q "$home/$folder") && $4" "${env[@]}"
+      "$@" bash -c "cd $clone && $command"
+    exit "$?"' in_root "$root" "$2" "$home" "$3" "$(printf %q "$home/$folder")" "$4" "${env[@]}"
 }
 
 echo "fresh-debian.sh: a fresh Debian 12 root in $root"
