@@ -110,7 +110,10 @@ case $mode in
     ;;
   make-prefix)
     (($# == 0)) || fail 2 "$usage"
-    work=$(mktemp -d "${TMPDIR:-/tmp}/wine-prefix.XXXXXX")
+    # Made beside TAR, not in TMPDIR: Wine cannot use a prefix whose path
+    # holds a character that a Windows path cannot (a double quote, say),
+    # and the build tree's path holds none that Wine cannot take.
+    work=$(mktemp -d "$(dirname "$tar")/wine-prefix.XXXXXX")
     trap 'stop_wineserver "$work/prefix"; rm -rf "$work"' EXIT
     folders_in "$work"
     # wine wineboot -i starts the boot that makes the prefix and waits for it
