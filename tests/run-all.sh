@@ -15,10 +15,11 @@ cd "$(dirname "$0")/.." || exit 1
 # One test command at a time in a clone: a second one would build in the same
 # folders and remove the first one's logs. It stops at once, before it has
 # touched anything, and names the process that holds the lock (written in
-# the lock file). The commands it runs do not inherit the lock (each is
-# started with it closed), so that a process of theirs that outlives this
-# script (a wineserver waiting out its 30 s, a service that a package
-# starts) does not hold it.
+# the lock file). What it starts in the background, and the commands it
+# runs, do not inherit the lock (each is started with it closed), so that a
+# process of theirs that outlives this script (a watcher's sleep, a
+# wineserver waiting out its 30 s, a service that a package starts) does not
+# hold it.
 mkdir -p build || exit 1
 clone_lock=build/test-command.lock
 exec {lock}>>"$clone_lock" || exit 1
@@ -82,7 +83,7 @@ still_running() {
 # step's exit status.
 wait_step() {
   local status=0 watcher
-  still_running "$@" &
+  still_running "$@" {lock}>&- &
   watcher=$!
   group_wait "$2" || status=$?
   kill "$watcher" 2>/dev/null
@@ -96,7 +97,7 @@ step() {
   local name=$1 status=0 shown id tee_id
   shift
   echo "=== $name"
-  exec {shown}> >(tee "$logs/$name.log")
+  exec {shown}> >(tee "$logs/$name.log" {lock}>&-)
   tee_id=$!
   group_start "$@" >&"$shown" 2>&1 {lock}>&-
   id=$!
