@@ -17,6 +17,18 @@ endif()
 set(CPACK_PACKAGE_NAME test)
 set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
 
+# What the download is and runs on (cmake/downloads.cmake), which must name
+# the archive that cpack makes here.
+include(${PROJECT_SOURCE_DIR}/cmake/downloads.cmake)
+if(NOT CPACK_SYSTEM_NAME IN_LIST downloads)
+  message(FATAL_ERROR "cmake/downloads.cmake has no download ${CPACK_SYSTEM_NAME}, which this build packages")
+endif()
+download_file(download ${CPACK_SYSTEM_NAME} ${PROJECT_VERSION})
+if(NOT download STREQUAL "${CPACK_PACKAGE_FILE_NAME}.${archive_extension}")
+  message(FATAL_ERROR "cmake/downloads.cmake names the download ${download}; cpack makes"
+    " ${CPACK_PACKAGE_FILE_NAME}.${archive_extension}")
+endif()
+
 # wrap_words(VARIABLE TEXT INDENT WIDTH): TEXT with its words filled into
 # lines of at most WIDTH characters, each line after the first starting with
 # INDENT, which the template puts before the first. A word longer than a line
@@ -83,13 +95,14 @@ endfunction()
 # The archive's README.txt, for the person who has just downloaded it, is
 # packaging/README-<system>.txt.in: how to run the program on that system and
 # what it does there, written for its reader. These values it takes from
-# README.md, where they are written once:
-# - RUNS_ON: what the archive runs on, its row of the table of downloads;
+# where they are written once:
+# - RUNS_ON: what the archive runs on (cmake/downloads.cmake), which must
+#   name each processor that this build's tests run on;
 # - ARCHIVE_<system>: the name of each download for the same kind of system
-#   (linux-x86_64, win32, ...), from the same table, for the list of which
+#   (linux-x86_64, win32, ...), from the same file, for the list of which
 #   download fits; the template must name every one;
-# - CAUSE_*: the causes of the write errors, from the table of what the
-#   program does (check-preset-docs.sh holds them to the case table's).
+# - CAUSE_*: the causes of the write errors, from README.md's table of what
+#   the program does (check-preset-docs.sh holds them to the case table's).
 #   Wine's msvcrt.dll words a pipe whose reader has gone in its own way, and
 #   the case table accepts any cause there, so no check reads those words:
 #   they stay in the Windows template.
@@ -124,26 +137,20 @@ function(write_archive_texts)
   endif()
   file(READ ${readme} text)
 
-  set(row "\n\\| `test-<version>-${CPACK_SYSTEM_NAME}\\.[a-z.]+` \\| ([^|\n]+) \\|")
-  if(NOT text MATCHES "${row}")
-    message(FATAL_ERROR "README.md's table of downloads has no row for test-<version>-${CPACK_SYSTEM_NAME}")
-  endif()
-  string(STRIP "${CMAKE_MATCH_1}" runs_on)
-  if(runs_on STREQUAL "")
-    message(FATAL_ERROR "README.md's table of downloads says nothing under \"runs on\" for test-<version>-${CPACK_SYSTEM_NAME}")
-  endif()
+  set(runs_on "${download_${CPACK_SYSTEM_NAME}_runs_on}")
   wrap_words(RUNS_ON "${runs_on}" "    " ${columns})
 
   file(READ ${template} template_text)
-  string(REPLACE "." "\\." extension_pattern "${archive_extension}")
-  string(REGEX MATCHALL "\n\\| `test-<version>-[a-z0-9_-]+\\.${extension_pattern}` \\|" rows "${text}")
-  foreach(row IN LISTS rows)
-    string(REGEX REPLACE "^\n\\| `test-<version>-([a-z0-9_-]+)\\..*" "\\1" system "${row}")
-    set(ARCHIVE_${system} ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${system}.${archive_extension})
+  foreach(system IN LISTS downloads)
+    download_file(file ${system} ${PROJECT_VERSION})
+    if(NOT file MATCHES "\\.${archive_extension}$")
+      continue()
+    endif()
+    set(ARCHIVE_${system} ${file})
     string(FIND "${template_text}" "@ARCHIVE_${system}@" at)
     if(at EQUAL -1)
-      message(FATAL_ERROR "${template} does not name the download test-<version>-${system}.${archive_extension}"
-        " of README.md's table of downloads (@ARCHIVE_${system}@)")
+      message(FATAL_ERROR "${template} does not name the download ${file} of"
+        " cmake/downloads.cmake (@ARCHIVE_${system}@)")
     endif()
   endforeach()
 
@@ -162,6 +169,17 @@ function(write_archive_texts)
     math(EXPR at "${at} + 1")
     list(GET CMAKE_CROSSCOMPILING_EMULATOR ${at} cpus)
     list(APPEND cpus ${PROGRAM_EMULATOR_MORE_CPUS})
+    # What the download runs on names each processor that its tests run on.
+    foreach(cpu IN LISTS cpus)
+      if(NOT DEFINED processor_name_${cpu})
+        message(FATAL_ERROR "cmake/downloads.cmake has no processor_name_${cpu}, the name for people"
+          " of qemu's -cpu ${cpu}, which this build's tests run on")
+      endif()
+      if(NOT runs_on MATCHES "(^|[^A-Za-z0-9])${processor_name_${cpu}}([^A-Za-z0-9]|$)")
+        message(FATAL_ERROR "cmake/downloads.cmake: what ${CPACK_SYSTEM_NAME} runs on does not name"
+          " ${processor_name_${cpu}} (qemu's -cpu ${cpu}), which this build's tests run on: ${runs_on}")
+      endif()
+    endforeach()
     list(POP_BACK cpus last)
     if(cpus)
       list(JOIN cpus ", " cpus)

@@ -169,21 +169,20 @@ write_toolchain() {
 }
 
 # write_notes: the text of the release page, in Markdown, for the archives
-# named in the array names: which archive is for which system, the rows of
-# the table of downloads in README.md (section "Get it") for them; how to
+# named in the array names: which archive is for which system, the table of
+# downloads that cmake/readme-tables.cmake writes, which must name them; how to
 # check a download, with the commands that the archives' README.txt give
 # (packaging/README-*.txt.in) and what the Windows one says of the hash;
 # and the section of CHANGELOG.md for the version.
 write_notes() {
   local table rows named collected changes linux_check windows_check after name system
-  table=$(sed -n '/^## Get it$/,/^## /p' README.md | awk '/^[|]/ { print; found = 1; next } found { exit }')
-  [[ -n $table ]] || { echo "dist.sh: README.md has no table of downloads under \"## Get it\"" >&2; return 1; }
-  table=${table//<version>/$version}
+  cmake -DVERSION="$version" -DOUTPUT="$work/downloads.md" -P cmake/readme-tables.cmake || return
+  table=$(<"$work/downloads.md")
   rows=$(tail -n +3 <<<"$table")
   named=$(cut -d "\`" -f 2 <<<"$rows" | LC_ALL=C sort)
   collected=$(printf '%s\n' "${names[@]}" | grep -v -x -F "$toolchain" | LC_ALL=C sort)
   if [[ $named != "$collected" ]]; then
-    echo "dist.sh: README.md's table of downloads names $(paste -sd ' ' <<<"$named");" \
+    echo "dist.sh: cmake/downloads.cmake names $(paste -sd ' ' <<<"$named");" \
       "build/dist/ holds $(paste -sd ' ' <<<"$collected")" >&2
     return 1
   fi

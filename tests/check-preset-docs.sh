@@ -9,10 +9,7 @@
 #   does (section "What it does"), which the archives' README.txt take from
 #   there, are those that the case table expects: Out's definitions in
 #   case-table/case.hpp, WriteError's in case-table/table.cpp, and
-#   --eio-words in tests/CMakeLists.txt;
-# - each Linux download's "runs on" in the README's table of downloads names
-#   every processor that its preset's tests run on: the -cpu of the preset's
-#   CMAKE_CROSSCOMPILING_EMULATOR and each of PROGRAM_EMULATOR_MORE_CPUS.
+#   --eio-words in tests/CMakeLists.txt.
 #
 # usage: tests/check-preset-docs.sh
 set -euo pipefail
@@ -107,65 +104,4 @@ else
     "$(quoted <<<"$readme_causes")"
 fi
 
-# The processors. qemu's name of each (its -cpu), and the name that the
-# README's table of downloads gives it.
-declare -A readme_processor=(
-  [pentium2]="Pentium II"
-  [cortex-a53]="Cortex-A53"
-  [arm926]="ARM926"
-  [arm1176]="ARM1176"
-)
-# preset_variable VARIABLES NAME: the value of the cache variable NAME in
-# VARIABLES, the output of cmake --preset PRESET -N.
-preset_variable() {
-  sed -n "s/^  $2\(:[A-Z]*\)\?=\"\(.*\)\"\$/\2/p" <<<"$1"
-}
-mapfile -t packaged < <(presets package)
-for preset in "${packaged[@]}"; do
-  variables=$(cmake --preset "$preset" -N)
-  emulator=$(preset_variable "$variables" CMAKE_CROSSCOMPILING_EMULATOR)
-  [[ -n $emulator ]] || continue
-  IFS=';' read -ra words <<<"$emulator"
-  cpus=()
-  for ((i = 0; i < ${#words[@]} - 1; i++)); do
-    [[ ${words[i]} != -cpu ]] || cpus+=("${words[i + 1]}")
-  done
-  if ((${#cpus[@]} == 0)); then
-    fail "CMakePresets.json, $preset: its emulator ($emulator) has no -cpu, so no processor that the README could name"
-    continue
-  fi
-  IFS=';' read -ra more <<<"$(preset_variable "$variables" PROGRAM_EMULATOR_MORE_CPUS)"
-  cpus+=("${more[@]}")
-  # The download's name as cmake/packaging.cmake makes it, from the
-  # processor that the preset's toolchain file names.
-  toolchain=$(preset_variable "$variables" CMAKE_TOOLCHAIN_FILE)
-  processor=$([[ -z $toolchain ]] || sed -n 's/^set(CMAKE_SYSTEM_PROCESSOR \([^)]*\))$/\1/p' "$toolchain")
-  if [[ -z $processor ]]; then
-    fail "CMakePresets.json, $preset: no toolchain file that names CMAKE_SYSTEM_PROCESSOR," \
-      "so no download to look up"
-    continue
-  fi
-  download="test-<version>-linux-$processor.tar.gz"
-  runs_on=$(section README.md "Get it" | awk -F '|' -v file="\`$download\`" '$2 == " " file " " { gsub(/^ +| +$/, "", $3); print $3; exit }')
-  if [[ -z $runs_on ]]; then
-    fail "README.md, \"Get it\": no row for $download (preset $preset)"
-    continue
-  fi
-  named=()
-  for cpu in "${cpus[@]}"; do
-    name=${readme_processor[$cpu]:-}
-    if [[ -z $name ]]; then
-      fail "$preset runs its tests on qemu's -cpu $cpu, whose name in the README the table" \
-        "readme_processor in tests/check-preset-docs.sh lacks"
-    elif [[ ! $runs_on =~ (^|[^[:alnum:]])"$name"([^[:alnum:]]|$) ]]; then
-      fail "README.md, \"Get it\": the row for $download does not name $name, which the" \
-        "$preset preset runs its tests on (qemu's -cpu $cpu): $runs_on"
-    else
-      named+=("$name")
-    fi
-  done
-  if ((${#named[@]} == ${#cpus[@]})); then
-    echo "ok   README.md, \"Get it\": $download names ${named[*]/%/,} as $preset runs it"
-  fi
-done
 exit $((failures > 0))

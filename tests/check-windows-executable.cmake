@@ -1,13 +1,13 @@
 # Checks a Windows executable without running it: a console program in the
 # expected format, whose header asks for no Windows later than the oldest
-# that README.md's table of downloads names for its zip, importing from
+# that its download names (cmake/downloads.cmake), importing from
 # KERNEL32.dll and msvcrt.dll only (no MinGW runtime DLL), with printf taken
 # from msvcrt.dll, and nothing that is not on the allow-list of imports
 # (windows-imports.txt, beside this file).
 #
 # cmake -DOBJDUMP=<objdump> -DEXECUTABLE=<test.exe> -DFORMAT=<pei-i386|pei-x86-64>
-#       [-DREADME=<README.md>] -P check-windows-executable.cmake
-# README defaults to the README.md of the sources that this file is in.
+#       -DOLDEST_WINDOWS=<name> -DOLDEST_WINDOWS_VERSION=<major.minor>
+#       -P check-windows-executable.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -26,51 +26,14 @@ else()
   set(build win64)
 endif()
 
-# The oldest Windows that the build supports: the one that its zip's row of
-# README.md's table of downloads names before "or later". The latest version
-# the header may ask for is that Windows's version.
-if(NOT README)
-  get_filename_component(README ${CMAKE_CURRENT_LIST_DIR}/../README.md ABSOLUTE)
+# The latest Windows version that the header may ask for: the oldest
+# Windows's that the download names.
+if(NOT "${OLDEST_WINDOWS_VERSION}" MATCHES "^[0-9]+\\.[0-9]+$" OR "${OLDEST_WINDOWS}" STREQUAL "")
+  message(FATAL_ERROR "check-windows-executable.cmake needs -DOLDEST_WINDOWS=NAME"
+    " -DOLDEST_WINDOWS_VERSION=MAJOR.MINOR")
 endif()
-file(READ ${README} readme)
-if(NOT readme MATCHES "\n\\| `test-<version>-${build}\\.zip` \\| ([^|\n]*) \\|")
-  message(FATAL_ERROR "${README}: the table of downloads has no row for test-<version>-${build}.zip")
-endif()
-set(runs_on "${CMAKE_MATCH_1}")
-if(NOT runs_on MATCHES "(Windows [^,]*) or later")
-  message(FATAL_ERROR "${README}: the row for test-<version>-${build}.zip names no Windows"
-    " \"or later\": ${runs_on}")
-endif()
-set(oldest_windows "${CMAKE_MATCH_1}")
-# Each Windows by its name, and its version (major.minor) as a PE header
-# gives it.
-set(windows_versions
-  "Windows NT 3.51=3.51"
-  "Windows NT 4.0=4.0"
-  "Windows 2000=5.0"
-  "Windows XP=5.1"
-  "Windows XP Professional x64 Edition=5.2"
-  "Windows Server 2003=5.2"
-  "Windows Vista=6.0"
-  "Windows 7=6.1"
-  "Windows 8=6.2"
-  "Windows 8.1=6.3"
-  "Windows 10=10.0"
-  "Windows 11=10.0")
-set(latest_version "")
-foreach(windows_version IN LISTS windows_versions)
-  string(REPLACE "=" ";" name_and_version "${windows_version}")
-  list(GET name_and_version 0 name)
-  if(name STREQUAL oldest_windows)
-    list(GET name_and_version 1 latest_version)
-  endif()
-endforeach()
-if(latest_version STREQUAL "")
-  list(TRANSFORM windows_versions REPLACE "=.*" "")
-  list(JOIN windows_versions ", " known)
-  message(FATAL_ERROR "${README}: the row for test-<version>-${build}.zip names \"${oldest_windows}\","
-    " which is none of the Windows that this check knows: ${known}")
-endif()
+set(latest_version ${OLDEST_WINDOWS_VERSION})
+set(oldest_windows "${OLDEST_WINDOWS}")
 
 set(failures "")
 if(NOT headers MATCHES "file format ${FORMAT}\n")

@@ -1,0 +1,60 @@
+# The downloads and what each runs on, written here once. From here
+# cmake/readme-tables.cmake writes the README's table of downloads and the
+# release notes' one, cmake/packaging.cmake fills each archive's README.txt,
+# and tests/CMakeLists.txt gives the check of a Windows executable's header
+# its oldest Windows.
+
+# Each download, by the end of its archive's name (download_file, below), in
+# the order of the tables.
+set(downloads linux-x86_64 linux-i686 linux-aarch64 linux-arm win32 win64)
+
+# What each runs on, in words for the people who choose one. A Linux
+# download's words name every processor that its preset's tests run on (the
+# -cpu of its emulator, and PROGRAM_EMULATOR_MORE_CPUS), by the name below;
+# cmake/packaging.cmake stops the configure of a build whose processor they
+# do not name.
+set(download_linux-x86_64_runs_on "Linux on x86-64 (64-bit PCs)")
+set(download_linux-i686_runs_on
+  "Linux on 32-bit x86, i686 (Pentium II) or later, or on x86-64 with 32-bit support")
+set(download_linux-aarch64_runs_on
+  "Linux on 64-bit ARM, Cortex-A53 or later (Raspberry Pi 3 or later with a 64-bit system, ARM servers and laptops)")
+set(download_linux-arm_runs_on
+  "Linux on 32-bit ARM, ARMv5TE (ARM926) or later, Debian's armel and armhf alike (every Raspberry Pi with a 32-bit system, the Pi 1 and Zero with their ARM1176 included)")
+set(download_win32_runs_on "Windows XP or later, 32-bit or 64-bit")
+set(download_win64_runs_on "64-bit Windows, Windows XP Professional x64 Edition or later")
+
+# The name for people of each processor that qemu emulates for a test, by
+# qemu's name for it.
+set(processor_name_pentium2 "Pentium II")
+set(processor_name_cortex-a53 "Cortex-A53")
+set(processor_name_arm926 "ARM926")
+set(processor_name_arm1176 "ARM1176")
+
+# A Windows download's oldest Windows, which its words name before "or
+# later", and that Windows's version, major.minor as a PE header gives it:
+# the executable's header may ask for no later one.
+set(download_win32_oldest_windows "Windows XP")
+set(download_win32_oldest_windows_version 5.1)
+set(download_win64_oldest_windows "Windows XP Professional x64 Edition")
+set(download_win64_oldest_windows_version 5.2)
+
+foreach(system IN LISTS downloads)
+  if(NOT DEFINED download_${system}_runs_on)
+    message(FATAL_ERROR "cmake/downloads.cmake: the download ${system} says nothing of what it runs on")
+  endif()
+  if(system MATCHES "^win" AND NOT download_${system}_runs_on MATCHES
+      "(^|, )${download_${system}_oldest_windows} or later")
+    message(FATAL_ERROR "cmake/downloads.cmake: what ${system} runs on does not name its oldest"
+      " Windows, ${download_${system}_oldest_windows}, \"or later\"")
+  endif()
+endforeach()
+
+# download_file(VARIABLE SYSTEM VERSION): the file name of the download's
+# archive: a zip for Windows, a gzipped tar for Linux.
+function(download_file variable system version)
+  if(system MATCHES "^win")
+    set(${variable} "test-${version}-${system}.zip" PARENT_SCOPE)
+  else()
+    set(${variable} "test-${version}-${system}.tar.gz" PARENT_SCOPE)
+  endif()
+endfunction()
