@@ -57,41 +57,6 @@ function(wrap_words variable text indent width)
   set(${variable} "${wrapped}${line}" PARENT_SCOPE)
 endfunction()
 
-# readme_causes(TEXT): sets CAUSE_FULL, CAUSE_CLOSED, CAUSE_LOST and
-# CAUSE_READER_GONE in the caller to the causes of the write errors that
-# TEXT, README.md, gives in its table of what the program does (section
-# "What it does"): the words after "test: write error: " in the standard
-# error of the row whose condition holds each one's phrase below, written
-# `test: write error: WORDS` or `test: write error: ` and the cause
-# (`WORDS` ...).
-function(readme_causes text)
-  string(FIND "${text}" "\n## What it does\n" start)
-  if(start EQUAL -1)
-    message(FATAL_ERROR "README.md has no section \"What it does\"")
-  endif()
-  math(EXPR start "${start} + 1")
-  string(SUBSTRING "${text}" ${start} -1 section)
-  string(FIND "${section}" "\n## " end)
-  string(SUBSTRING "${section}" 0 ${end} section)
-  foreach(name_and_phrase IN ITEMS "FULL=/dev/full" "CLOSED=standard output closed"
-      "LOST=lost only when it is closed" "READER_GONE=SIGPIPE ignored")
-    string(REGEX REPLACE "=.*" "" name "${name_and_phrase}")
-    string(REGEX REPLACE "^[^=]*=" "" phrase "${name_and_phrase}")
-    if(NOT section MATCHES "\n\\| [^|\n]*${phrase}[^|\n]* \\| [^|\n]* \\| ([^|\n]*) \\|")
-      message(FATAL_ERROR "README.md's table under \"What it does\" has no row for \"${phrase}\"")
-    endif()
-    set(error "${CMAKE_MATCH_1}")
-    if(error MATCHES "^`test: write error: ([^`]+)`$")
-      set(CAUSE_${name} "${CMAKE_MATCH_1}" PARENT_SCOPE)
-    elseif(error MATCHES "^`test: write error: ` and the cause \\(`([^`]+)`")
-      set(CAUSE_${name} "${CMAKE_MATCH_1}" PARENT_SCOPE)
-    else()
-      message(FATAL_ERROR "README.md, \"What it does\", the row for \"${phrase}\": no cause in"
-        " its standard error: ${error}")
-    endif()
-  endforeach()
-endfunction()
-
 # The archive's README.txt, for the person who has just downloaded it, is
 # packaging/README-<system>.txt.in: how to run the program on that system and
 # what it does there, written for its reader. These values it takes from
@@ -101,11 +66,10 @@ endfunction()
 # - ARCHIVE_<system>: the name of each download for the same kind of system
 #   (linux-x86_64, win32, ...), from the same file, for the list of which
 #   download fits; the template must name every one;
-# - CAUSE_*: the causes of the write errors, from README.md's table of what
-#   the program does (check-preset-docs.sh holds them to the case table's).
-#   Wine's msvcrt.dll words a pipe whose reader has gone in its own way, and
-#   the case table accepts any cause there, so no check reads those words:
-#   they stay in the Windows template.
+# - CAUSE_*: the causes of the write errors (cmake/write-errors.cmake), which
+#   the case table expects too. Wine's msvcrt.dll words a pipe whose reader
+#   has gone in its own way, and the case table accepts any cause there, so
+#   no check reads those words: they stay in the Windows template.
 # TESTED says how the case table ran this build, from its cache variables.
 # The texts are wrapped to the width of the templates' own lines, which
 # check-release-files.sh holds them to (packaging/readme-columns.txt). A
@@ -128,14 +92,12 @@ function(write_archive_texts)
   string(REPEAT "=" ${title_length} UNDERLINE)
 
   set(columns_file ${PROJECT_SOURCE_DIR}/packaging/readme-columns.txt)
-  set(readme ${PROJECT_SOURCE_DIR}/README.md)
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-    ${columns_file} ${readme})
+    ${columns_file})
   file(STRINGS ${columns_file} columns REGEX "^[^#]")
   if(NOT columns MATCHES "^[1-9][0-9]*$")
     message(FATAL_ERROR "${columns_file} holds \"${columns}\", not a number of columns")
   endif()
-  file(READ ${readme} text)
 
   set(runs_on "${download_${CPACK_SYSTEM_NAME}_runs_on}")
   wrap_words(RUNS_ON "${runs_on}" "    " ${columns})
@@ -154,7 +116,11 @@ function(write_archive_texts)
     endif()
   endforeach()
 
-  readme_causes("${text}")
+  include(${PROJECT_SOURCE_DIR}/cmake/write-errors.cmake)
+  set(CAUSE_FULL "${write_error_full}")
+  set(CAUSE_CLOSED "${write_error_closed}")
+  set(CAUSE_LOST "${write_error_lost_musl}")
+  set(CAUSE_READER_GONE "${write_error_reader_gone}")
 
   if(WIN32)
     # The Windows template says where it was tested in its own words.

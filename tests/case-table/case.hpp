@@ -69,8 +69,10 @@ inline constexpr Out Out::Pipe{Made::Pipe};
 inline constexpr Out Out::File{Made::File};
 inline constexpr Out Out::Terminal{Made::Terminal};
 inline constexpr Out Out::DevNull{Made::Opened, "/dev/null"};
-inline constexpr Out Out::DevFull{Made::Opened, "/dev/full", "No space left on device"};
-inline constexpr Out Out::Closed{Made::Closed, nullptr, "Bad file descriptor"};
+// The causes are compiled in from cmake/write-errors.cmake, where the README
+// and the archives' README.txt take them from too.
+inline constexpr Out Out::DevFull{Made::Opened, "/dev/full", WRITE_ERROR_FULL};
+inline constexpr Out Out::Closed{Made::Closed, nullptr, WRITE_ERROR_CLOSED};
 inline constexpr Out Out::ReaderGone{Made::PipeReaderGone};
 
 enum class Sigpipe { Default, Ignored };

@@ -88,7 +88,7 @@ Expected ExpectedFor(const Case &c, const Target &target)
         if (c.sigpipe == Sigpipe::Default) {
             return {KilledBy(SIGPIPE), "", ""};
         }
-        return WriteError(target, "Broken pipe");
+        return WriteError(target, WRITE_ERROR_READER_GONE);
     }
     return {Exited(0), "6", ""};
 }

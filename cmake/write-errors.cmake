@@ -1,0 +1,19 @@
+# The causes of the program's write errors, in its C libraries' words,
+# written here once: the case table expects them (tests/case-table/
+# CMakeLists.txt compiles them in; tests/CMakeLists.txt hands it musl's EIO),
+# the README's table of what the program does shows them
+# (cmake/readme-tables.cmake writes it), and each archive's README.txt
+# names them (cmake/packaging.cmake).
+
+# Standard output full (ENOSPC): glibc's, musl's and Wine's msvcrt.dll's
+# words alike.
+set(write_error_full "No space left on device")
+# Standard output closed (EBADF): the same in all three.
+set(write_error_closed "Bad file descriptor")
+# A pipe whose reader has gone, SIGPIPE ignored (EPIPE): the Linux C
+# libraries' words. On Windows, which has no SIGPIPE, the C runtime chooses
+# its own error, and the case table takes any.
+set(write_error_reader_gone "Broken pipe")
+# A write reported lost when the file is closed (EIO): musl's words, those
+# of the Linux downloads; the glibc builds' (strerror's) differ.
+set(write_error_lost_musl "I/O error")
