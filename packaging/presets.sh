@@ -2,25 +2,24 @@
 # Sourced by the scripts that go over the builds or the release
 # (packaging/dist.sh, packaging/release.sh, the test command and its
 # checks): presets reads CMakePresets.json, the one place that names the
-# builds, and archive reads what cpack was configured with.
-# Each configure preset builds in build/<preset> (its binaryDir).
+# builds, and archive reads what cpack was configured with, each through
+# cmake/presets.cmake, which reads them as the JSON and the CMake that they
+# are. Each configure preset builds in build/<preset> (its binaryDir).
 
 # presets KIND: the names of the presets of one kind (configure, build, test,
-# package or workflow), in the order of CMakePresets.json. Run from the
-# project's top folder.
+# package or workflow) that are not hidden, in the order of
+# CMakePresets.json. Run from the project's top folder.
 presets() {
-  local listed
-  listed=$(cmake --list-presets="$1") || return
-  sed -n 's/^  "\([^"]*\)".*/\1/p' <<<"$listed"
+  cmake -DKIND="$1" -P cmake/presets.cmake
 }
 
 # archive DIR: the path of the release archive that cpack makes in the build
-# folder DIR, named as cpack names it (from DIR/CPackConfig.cmake).
+# folder DIR, named as cpack names it (from DIR/CPackConfig.cmake). Run from
+# the project's top folder.
 archive() {
   local config=$1/CPackConfig.cmake name kind
   [[ -f $config ]] || { echo "no $config: configure $1 first" >&2; return 1; }
-  name=$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' "$config")
-  kind=$(sed -n 's/^set(CPACK_GENERATOR "\(.*\)")$/\1/p' "$config")
+  { read -r name && read -r kind; } < <(cmake -DCPACK_CONFIG="$config" -P cmake/presets.cmake)
   case $kind in
     TGZ) echo "$1/$name.tar.gz" ;;
     ZIP) echo "$1/$name.zip" ;;
