@@ -8,7 +8,9 @@
 # installs it (linked dynamically) and as its busybox-static package builds
 # it. Prints a markdown table.
 #
-# usage: bench/startup.sh [--runs N]     (default 1000 timed runs each)
+# usage: bench/startup.sh [--runs N]     (default 1000 timed runs each; N is
+#                                        made a whole number a round, so at
+#                                        least one a round, 10 in all)
 #
 # Wall times come from hyperfine (-N: no shell in between). On a shared,
 # noisy machine the absolute times drift over seconds, so the runs are split
