@@ -1,8 +1,9 @@
-# The downloads and what each runs on, written here once. From here
-# cmake/readme-tables.cmake writes the README's table of downloads and the
-# release notes' one, cmake/packaging.cmake fills each archive's README.txt,
-# and tests/CMakeLists.txt gives the check of a Windows executable's header
-# its oldest Windows.
+# The downloads, what each runs on and how a person tells which fits and
+# checks it, written here once. From here cmake/readme-tables.cmake writes
+# the README's table of downloads, cmake/release-notes.cmake the release
+# notes, cmake/packaging.cmake fills each archive's README.txt, and
+# tests/CMakeLists.txt gives the check of a Windows executable's header its
+# oldest Windows.
 
 # Each download, by the end of its archive's name (download_file, below), in
 # the order of the tables.
@@ -29,6 +30,31 @@ set(processor_name_pentium2 "Pentium II")
 set(processor_name_cortex-a53 "Cortex-A53")
 set(processor_name_arm926 "ARM926")
 set(processor_name_arm1176 "ARM1176")
+
+# What a computer says of itself that tells which download fits it: for
+# Linux, what `uname -m` prints and, on Debian and the systems made from it,
+# `dpkg --print-architecture`; for Windows, the "System type" that its
+# settings show. The archives' README.txt and the release notes list them.
+set(download_linux-x86_64_uname "x86_64")
+set(download_linux-x86_64_dpkg "amd64")
+set(download_linux-i686_uname "i686")
+set(download_linux-i686_dpkg "i386")
+set(download_linux-aarch64_uname "aarch64")
+set(download_linux-aarch64_dpkg "arm64")
+set(download_linux-arm_uname "armv8l, armv7l, armv6l, armv5tel, armv5tejl")
+set(download_linux-arm_dpkg "armhf, armel")
+set(download_win32_system_type "32-bit operating system (the 32-bit zip runs on 64-bit Windows too)")
+set(download_win64_system_type "64-bit operating system")
+
+# How a person checks a download against SHA256SUMS, @FILE@ standing for the
+# archive's name; the archives' README.txt and the release notes give these
+# commands. On Linux, one that both GNU coreutils' sha256sum and BusyBox's
+# take (BusyBox's, on small systems, has no --ignore-missing); on Windows,
+# one for a Command Prompt (certutil, from Windows 7) and one for
+# PowerShell (Get-FileHash, from PowerShell 4).
+set(check_linux "grep ' @FILE@$' SHA256SUMS | sha256sum -c")
+set(check_windows_cmd "certutil -hashfile @FILE@ SHA256")
+set(check_windows_powershell "Get-FileHash @FILE@")
 
 # A Windows download's oldest Windows, which its words name before "or
 # later", and that Windows's version, major.minor as a PE header gives it:
@@ -57,4 +83,14 @@ function(download_file variable system version)
   else()
     set(${variable} "test-${version}-${system}.tar.gz" PARENT_SCOPE)
   endif()
+endfunction()
+
+# downloads_table(VARIABLE VERSION): the table of downloads, in Markdown.
+function(downloads_table variable version)
+  set(table "| file | runs on |\n|---|---|\n")
+  foreach(system IN LISTS downloads)
+    download_file(file ${system} "${version}")
+    string(APPEND table "| `${file}` | ${download_${system}_runs_on} |\n")
+  endforeach()
+  set(${variable} "${table}" PARENT_SCOPE)
 endfunction()

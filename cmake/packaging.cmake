@@ -57,6 +57,60 @@ function(wrap_words variable text indent width)
   set(${variable} "${wrapped}${line}" PARENT_SCOPE)
 endfunction()
 
+# column_lines(VARIABLE TEXT WIDTH): TEXT wrapped as wrap_words does, as a
+# list of its lines.
+function(column_lines variable text width)
+  wrap_words(wrapped "${text}" "" ${width})
+  string(REPLACE "\n" ";" lines "${wrapped}")
+  set(${variable} "${lines}" PARENT_SCOPE)
+endfunction()
+
+# which_linux_download(VARIABLE): the Linux template's table of which
+# download fits, from cmake/downloads.cmake: what uname -m and dpkg print,
+# and the download, in columns, indented as the template's commands are.
+function(which_linux_download variable)
+  set(table "    uname -m                   dpkg            download")
+  foreach(system IN LISTS downloads)
+    if(NOT system MATCHES "^linux-")
+      continue()
+    endif()
+    column_lines(unames "${download_${system}_uname}" 26)
+    column_lines(dpkgs "${download_${system}_dpkg}" 15)
+    list(LENGTH unames count)
+    list(LENGTH dpkgs dpkg_count)
+    if(dpkg_count GREATER count)
+      set(count ${dpkg_count})
+    endif()
+    math(EXPR last "${count} - 1")
+    foreach(i RANGE ${last})
+      set(row "    ")
+      foreach(column IN ITEMS unames dpkgs)
+        list(LENGTH ${column} length)
+        set(cell "")
+        if(i LESS length)
+          list(GET ${column} ${i} cell)
+        endif()
+        if(column STREQUAL "unames")
+          set(width 27)
+        else()
+          set(width 16)
+        endif()
+        string(LENGTH "${cell}" cell_length)
+        math(EXPR padding "${width} - ${cell_length}")
+        string(REPEAT " " ${padding} spaces)
+        string(APPEND row "${cell}${spaces}")
+      endforeach()
+      if(i EQUAL 0)
+        download_file(file ${system} ${PROJECT_VERSION})
+        string(APPEND row "${file}")
+      endif()
+      string(REGEX REPLACE " +$" "" row "${row}")
+      string(APPEND table "\n${row}")
+    endforeach()
+  endforeach()
+  set(${variable} "${table}" PARENT_SCOPE)
+endfunction()
+
 # The archive's README.txt, for the person who has just downloaded it, is
 # packaging/README-<system>.txt.in: how to run the program on that system and
 # what it does there, written for its reader. These values it takes from
@@ -65,11 +119,14 @@ endfunction()
 #   name each processor that this build's tests run on;
 # - ARCHIVE_<system>: the name of each download for the same kind of system
 #   (linux-x86_64, win32, ...), from the same file, for the list of which
-#   download fits; the template must name every one;
+#   download fits; the README.txt must name every one;
 # - CAUSE_*: the causes of the write errors (cmake/write-errors.cmake), which
 #   the case table expects too. Wine's msvcrt.dll words a pipe whose reader
 #   has gone in its own way, and the case table accepts any cause there, so
-#   no check reads those words: they stay in the Windows template.
+#   no check reads those words: they stay in the Windows template;
+# - CHECK_*: the commands that check the download against SHA256SUMS, and,
+#   for Linux, WHICH_DOWNLOAD, the table of which download fits
+#   (cmake/downloads.cmake).
 # TESTED says how the case table ran this build, from its cache variables.
 # The texts are wrapped to the width of the templates' own lines, which
 # check-release-files.sh holds them to (packaging/readme-columns.txt). A
@@ -103,18 +160,21 @@ function(write_archive_texts)
   wrap_words(RUNS_ON "${runs_on}" "    " ${columns})
 
   file(READ ${template} template_text)
+  set(kind_files "")
   foreach(system IN LISTS downloads)
     download_file(file ${system} ${PROJECT_VERSION})
-    if(NOT file MATCHES "\\.${archive_extension}$")
-      continue()
-    endif()
-    set(ARCHIVE_${system} ${file})
-    string(FIND "${template_text}" "@ARCHIVE_${system}@" at)
-    if(at EQUAL -1)
-      message(FATAL_ERROR "${template} does not name the download ${file} of"
-        " cmake/downloads.cmake (@ARCHIVE_${system}@)")
+    if(file MATCHES "\\.${archive_extension}$")
+      set(ARCHIVE_${system} ${file})
+      list(APPEND kind_files ${file})
     endif()
   endforeach()
+
+  download_file(file ${CPACK_SYSTEM_NAME} ${PROJECT_VERSION})
+  foreach(check IN ITEMS linux windows_cmd windows_powershell)
+    string(TOUPPER "${check}" name)
+    string(REPLACE "@FILE@" "${file}" CHECK_${name} "${check_${check}}")
+  endforeach()
+  which_linux_download(WHICH_DOWNLOAD)
 
   include(${PROJECT_SOURCE_DIR}/cmake/write-errors.cmake)
   set(CAUSE_FULL "${write_error_full}")
@@ -169,6 +229,15 @@ function(write_archive_texts)
   endforeach()
 
   configure_file(${template} ${PROJECT_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE ${newline_style})
+  # The list of which download fits names every download of its kind.
+  file(READ ${PROJECT_BINARY_DIR}/README.txt text)
+  foreach(file IN LISTS kind_files)
+    string(FIND "${text}" "${file}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "${template} does not name the download ${file} of"
+        " cmake/downloads.cmake (@ARCHIVE_...@ or @WHICH_DOWNLOAD@)")
+    endif()
+  endforeach()
   configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/LICENSE @ONLY
     NEWLINE_STYLE ${newline_style})
 endfunction()

@@ -10,50 +10,9 @@
 # cmake -DCHECK=ON -P cmake/readme-tables.cmake
 #     fails, saying how to rewrite them, when a table in README.md is not
 #     the one written here (the test readme_tables)
-# cmake -DVERSION=X.Y.Z -DOUTPUT=FILE -P cmake/readme-tables.cmake
-#     writes the table of downloads with the version in the files' names to
-#     FILE, for the release notes (packaging/dist.sh)
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/downloads.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/write-errors.cmake)
-
-# downloads_table(VARIABLE VERSION): the table of downloads, in Markdown.
-function(downloads_table variable version)
-  set(table "| file | runs on |\n|---|---|\n")
-  foreach(system IN LISTS downloads)
-    download_file(file ${system} "${version}")
-    string(APPEND table "| `${file}` | ${download_${system}_runs_on} |\n")
-  endforeach()
-  set(${variable} "${table}" PARENT_SCOPE)
-endfunction()
-
-# behaviour_table(VARIABLE): the table of what the program does, in Markdown.
-function(behaviour_table variable)
-  set(prefix "test: write error: ")
-  set(table "| condition | standard output | standard error | exit status |\n|---|---|---|---|\n")
-  string(APPEND table
-    "| any arguments, any environment, standard input anything or closed | `6` | empty | 0 |\n"
-    "| standard output a pipe, a file (exactly one byte), a terminal, `/dev/null` | `6` | empty | 0 |\n"
-    "| standard output full (`/dev/full`) | nothing | `${prefix}${write_error_full}` | 1 |\n"
-    "| standard output closed | nothing | `${prefix}${write_error_closed}` | 1 |\n"
-    "| standard output a file whose system reports the write lost only when it is closed"
-    " (a network file system, a disk quota) | `6`, not stored | `${prefix}` and the cause"
-    " (`${write_error_lost_musl}` from the Linux downloads) | 1 |\n"
-    "| a pipe whose reader has gone, SIGPIPE ignored (always, on Windows) | nothing |"
-    " `${prefix}` and the cause (`${write_error_reader_gone}` from the Linux downloads) | 1 |\n"
-    "| a pipe whose reader has gone, SIGPIPE at its default (Linux) | nothing | empty |"
-    " killed by SIGPIPE |\n")
-  set(${variable} "${table}" PARENT_SCOPE)
-endfunction()
-
-if(DEFINED VERSION)
-  if(NOT DEFINED OUTPUT)
-    message(FATAL_ERROR "readme-tables.cmake: -DVERSION needs -DOUTPUT=FILE")
-  endif()
-  downloads_table(table "${VERSION}")
-  file(WRITE "${OUTPUT}" "${table}")
-  return()
-endif()
 
 get_filename_component(readme "${CMAKE_CURRENT_LIST_DIR}/../README.md" ABSOLUTE)
 file(READ "${readme}" text)

@@ -17,3 +17,22 @@ set(write_error_reader_gone "Broken pipe")
 # A write reported lost when the file is closed (EIO): musl's words, those
 # of the Linux downloads; the glibc builds' (strerror's) differ.
 set(write_error_lost_musl "I/O error")
+
+# behaviour_table(VARIABLE): the table of what the program does, in Markdown.
+function(behaviour_table variable)
+  set(prefix "test: write error: ")
+  set(table "| condition | standard output | standard error | exit status |\n|---|---|---|---|\n")
+  string(APPEND table
+    "| any arguments, any environment, standard input anything or closed | `6` | empty | 0 |\n"
+    "| standard output a pipe, a file (exactly one byte), a terminal, `/dev/null` | `6` | empty | 0 |\n"
+    "| standard output full (`/dev/full`) | nothing | `${prefix}${write_error_full}` | 1 |\n"
+    "| standard output closed | nothing | `${prefix}${write_error_closed}` | 1 |\n"
+    "| standard output a file whose system reports the write lost only when it is closed"
+    " (a network file system, a disk quota) | `6`, not stored | `${prefix}` and the cause"
+    " (`${write_error_lost_musl}` from the Linux downloads) | 1 |\n"
+    "| a pipe whose reader has gone, SIGPIPE ignored (always, on Windows) | nothing |"
+    " `${prefix}` and the cause (`${write_error_reader_gone}` from the Linux downloads) | 1 |\n"
+    "| a pipe whose reader has gone, SIGPIPE at its default (Linux) | nothing | empty |"
+    " killed by SIGPIPE |\n")
+  set(${variable} "${table}" PARENT_SCOPE)
+endfunction()

@@ -169,23 +169,11 @@ write_toolchain() {
 }
 
 # write_notes: the text of the release page, in Markdown, for the archives
-# named in the array names: which archive is for which system, the table of
-# downloads that cmake/readme-tables.cmake writes, which must name them; how to
-# check a download, with the commands that the archives' README.txt give
-# (packaging/README-*.txt.in) and what the Windows one says of the hash;
-# and the section of CHANGELOG.md for the version.
+# named in the array names: cmake/release-notes.cmake writes it from
+# cmake/downloads.cmake (which must name those archives) and the section of
+# CHANGELOG.md for the version.
 write_notes() {
-  local table rows named collected changes linux_check windows_check after name system
-  cmake -DVERSION="$version" -DOUTPUT="$work/downloads.md" -P cmake/readme-tables.cmake || return
-  table=$(<"$work/downloads.md")
-  rows=$(tail -n +3 <<<"$table")
-  named=$(cut -d "\`" -f 2 <<<"$rows" | LC_ALL=C sort)
-  collected=$(printf '%s\n' "${names[@]}" | grep -v -x -F "$toolchain" | LC_ALL=C sort)
-  if [[ $named != "$collected" ]]; then
-    echo "dist.sh: cmake/downloads.cmake names $(paste -sd ' ' <<<"$named");" \
-      "build/dist/ holds $(paste -sd ' ' <<<"$collected")" >&2
-    return 1
-  fi
+  local changes
   changes=$(awk -v heading="## $version" '
       $0 == heading { inside = 1; next }
       inside && /^## / { exit }
@@ -195,55 +183,14 @@ write_notes() {
       "for the release notes" >&2
     return 1
   fi
-  linux_check=$(sed -n 's/^[[:space:]]\+\(sha256sum .*\)/\1/p' packaging/README-linux.txt.in)
-  windows_check=$(sed -n 's/^[[:space:]]\+\(certutil .*\)/\1/p' packaging/README-windows.txt.in)
-  # The paragraph after the Windows command, on one line.
-  after=$(awk '/^[[:space:]]+certutil / { found = 1; next }
-      found && NF { print; more = 1; next }
-      more { exit }' packaging/README-windows.txt.in | sed 's/^[[:space:]]*//' | paste -sd ' ')
-  if [[ -z $linux_check || -z $windows_check || -z $after ]]; then
-    echo "dist.sh: no sha256sum command in packaging/README-linux.txt.in, or no certutil" \
-      "command with a paragraph after it in packaging/README-windows.txt.in" >&2
-    return 1
-  fi
-
-  echo "## Downloads"
-  echo
-  # Not echo into head: echo writes a line at a time, and head, gone after
-  # two, would end it with SIGPIPE, which pipefail makes a failure.
-  head -n 2 <<<"$table"
-  echo "$rows"
-  echo
-  echo "\`SHA256SUMS\` holds the SHA-256 checksum of every file;"
-  echo "\`$toolchain\` names the Debian packages that made each"
-  echo "download, for building it again and comparing."
-  echo
-  echo "## Checking a download"
-  echo
-  echo "On Linux, in the folder that holds the download and \`SHA256SUMS\`:"
-  echo
-  echo '```sh'
-  echo "$linux_check"
-  echo '```'
-  if grep -q '\.zip$' <<<"$collected"; then
-    echo
-    echo "On Windows 7 or later, in a Command Prompt, in the folder that holds the zip:"
-    echo
-    echo '```bat'
-    while read -r name; do
-      system=${name%.zip}
-      system=${system#"test-$version-"}
-      sed "s/@PROJECT_VERSION@/$version/g; s/@CPACK_SYSTEM_NAME@/$system/g;
-        s/@CPACK_PACKAGE_FILE_NAME@/${name%.zip}/g" <<<"$windows_check"
-    done < <(grep '\.zip$' <<<"$collected")
-    echo '```'
-    echo
-    echo "$after"
-  fi
-  echo
-  echo "## Changes in $version"
-  echo
-  echo "$changes"
+  printf '%s\n' "$changes" >"$work/changes.md"
+  local name archives=""
+  for name in "${names[@]}"; do
+    [[ $name == "$toolchain" ]] || archives+="${archives:+;}$name"
+  done
+  cmake -DVERSION="$version" -DFILES="$archives" -DTOOLCHAIN="$toolchain" \
+    -DCHANGES="$work/changes.md" -DOUTPUT="$work/notes.md" -P cmake/release-notes.cmake &&
+    cat "$work/notes.md"
 }
 
 version=$(project_version)

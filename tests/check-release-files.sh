@@ -13,7 +13,8 @@
 # ASCII in lines no longer than packaging/readme-columns.txt says, nothing
 # that holds only on the other system, the commands that run the program and
 # show its exit status there, and the name of every download for that system
-# and of no other file.
+# and of no other file; and the Linux README.txt's commands that check the
+# download do so, run as it gives them (check_download_commands).
 #
 # usage: tests/check-release-files.sh     (after packaging/dist.sh)
 set -euo pipefail
@@ -143,6 +144,48 @@ check_readme() {
       "nothing that only $other has, shows ${commands[*]}, names $downloads"
 }
 
+# check_download_commands README ARCHIVE: runs the Linux README.txt's
+# commands for checking the download, each line as the README gives it, as
+# a user would: its check in a copy of the release's folder, with the
+# sha256sum of coreutils and, where the benchmark has unpacked it, BusyBox's
+# (linked as sha256sum, as BusyBox installs it); then, after renaming the
+# archive as a browser does a second download, its mv and the check again.
+# The Windows README's certutil and Get-FileHash cannot run here (Wine's are
+# stubs that print nothing), nor Windows' own cmd.
+check_download_commands() {
+  local readme=$1 archive=$2 check move tools tool folder out busybox=build/bench/busybox-static/bin/busybox
+  check=$(grep -m 1 -x "    grep ' .*' SHA256SUMS | sha256sum -c" "$readme" | sed 's/^ *//') || true
+  move=$(grep -m 1 -x '    mv ".* (1)\.tar\.gz" .*' "$readme" | sed 's/^ *//') || true
+  if [[ -z $check || -z $move ]]; then
+    fail "$readme: no command that checks the download, or none that names it back"
+    return
+  fi
+  folder=$work/check-$archive
+  mkdir -p "$folder/bin"
+  cp "$dist/SHA256SUMS" "$dist/$archive" "$folder/"
+  tools=(coreutils)
+  if [[ -x $busybox ]]; then
+    ln -s "$(realpath "$busybox")" "$folder/bin/sha256sum"
+    tools+=(busybox)
+  else
+    echo "note $archive: no $busybox (the benchmark unpacks it): its check ran with coreutils only"
+  fi
+  for tool in "${tools[@]}"; do
+    local path=$PATH
+    [[ $tool == coreutils ]] || path=$folder/bin:$PATH
+    if ! out=$(cd "$folder" && PATH=$path bash -c "$check" 2>&1) || [[ $out != "$archive: OK" ]]; then
+      fail "$readme: its check, with the sha256sum of $tool, printed: $out"
+      return
+    fi
+  done
+  mv "$folder/$archive" "$folder/${archive%.tar.gz} (1).tar.gz"
+  if ! out=$(cd "$folder" && bash -c "$move" && bash -c "$check" 2>&1) || [[ $out != "$archive: OK" ]]; then
+    fail "$readme: its mv and then its check printed: $out"
+    return
+  fi
+  echo "ok   $archive: the README's check prints \"$archive: OK\" with ${tools[*]}, and after its mv"
+}
+
 # SHA256SUMS first: it lists the others. The toolchain file names the
 # Debian packages that made the archives (packaging/dist.sh).
 wanted=(SHA256SUMS "test-$(project_version)-toolchain.txt")
@@ -186,6 +229,8 @@ for preset in "${packaged[@]}"; do
   done
   [[ ! -f $unpacked/$folder/README.txt ]] ||
     check_readme "$unpacked/$folder/README.txt" "$system" "$shipped: $folder/README.txt"
+  [[ $system != linux || ! -f $unpacked/$folder/README.txt ]] ||
+    check_download_commands "$unpacked/$folder/README.txt" "$file"
   [[ -f $unpacked/$folder/$executable ]] || continue
   inside=$(sha256sum <"$unpacked/$folder/$executable" | cut -d' ' -f1)
   record=build/$preset/tested-executable.sha256

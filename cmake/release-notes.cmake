@@ -1,0 +1,88 @@
+# Writes the text of the release page, in Markdown: the table of downloads,
+# which file fits which computer and how to check a download, all from
+# cmake/downloads.cmake, then the changes of the version.
+#
+# cmake -DVERSION=X.Y.Z "-DFILES=NAME;..." -DTOOLCHAIN=NAME -DCHANGES=FILE
+#       -DOUTPUT=FILE -P cmake/release-notes.cmake
+#   FILES are the names of the archives collected for the release, which
+#   must be the downloads that cmake/downloads.cmake names; TOOLCHAIN is the
+#   name of the toolchain file; CHANGES holds the version's section of
+#   CHANGELOG.md (packaging/dist.sh passes them).
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/downloads.cmake)
+
+foreach(parameter IN ITEMS VERSION FILES TOOLCHAIN CHANGES OUTPUT)
+  if(NOT DEFINED ${parameter})
+    message(FATAL_ERROR "release-notes.cmake: no -D${parameter}")
+  endif()
+endforeach()
+
+set(expected "")
+foreach(system IN LISTS downloads)
+  download_file(file ${system} "${VERSION}")
+  list(APPEND expected "${file}")
+endforeach()
+set(collected ${FILES})
+list(SORT expected)
+list(SORT collected)
+if(NOT collected STREQUAL expected)
+  list(JOIN expected " " expected)
+  list(JOIN collected " " collected)
+  message(FATAL_ERROR "cmake/downloads.cmake names ${expected}; the release holds ${collected}")
+endif()
+
+downloads_table(table "${VERSION}")
+set(notes "## Downloads\n\n${table}\n")
+string(APPEND notes "`SHA256SUMS` holds the SHA-256 checksum of every file;\n"
+  "`${TOOLCHAIN}` names the Debian packages that made each\n"
+  "download, for building it again and comparing.\n")
+
+string(APPEND notes "\n## Which file is mine\n\n"
+  "On Linux, `uname -m` names the kind of processor, and on Debian and the\n"
+  "systems made from it `dpkg --print-architecture` the kind of system:\n\n"
+  "| `uname -m` | `dpkg --print-architecture` | file |\n|---|---|---|\n")
+set(linux_checks "")
+set(windows_cmd "")
+set(windows_powershell "")
+foreach(system IN LISTS downloads)
+  download_file(file ${system} "${VERSION}")
+  if(system MATCHES "^linux-")
+    string(APPEND notes
+      "| ${download_${system}_uname} | ${download_${system}_dpkg} | `${file}` |\n")
+    string(REPLACE "@FILE@" "${file}" check "${check_linux}")
+    string(APPEND linux_checks "${check}\n")
+  else()
+    string(REPLACE "@FILE@" "${file}" check "${check_windows_cmd}")
+    string(APPEND windows_cmd "${check}\n")
+    string(REPLACE "@FILE@" "${file}" check "${check_windows_powershell}")
+    string(APPEND windows_powershell "${check}\n")
+  endif()
+endforeach()
+string(APPEND notes "\nOn Windows, the \"System type\" under Settings, System, About (on Windows\n"
+  "8.1 and earlier, Control Panel, System):\n\n| System type | file |\n|---|---|\n")
+foreach(system IN LISTS downloads)
+  if(system MATCHES "^win")
+    download_file(file ${system} "${VERSION}")
+    string(APPEND notes "| ${download_${system}_system_type} | `${file}` |\n")
+  endif()
+endforeach()
+
+string(APPEND notes "\n## Checking a download\n\n"
+  "A matching checksum shows that a file arrived whole and is the one that\n"
+  "the release lists. It does not show who made it: nothing in the release\n"
+  "is signed.\n\n"
+  "On Linux, in the folder that holds the download and `SHA256SUMS`, run\n"
+  "the line for that download; it works with the sha256sum of GNU coreutils\n"
+  "and with BusyBox's:\n\n"
+  "```sh\n${linux_checks}```\n\n"
+  "On Windows, in the folder that holds the zip and `SHA256SUMS`, run the\n"
+  "line for that zip in a Command Prompt (Windows 7 or later):\n\n"
+  "```bat\n${windows_cmd}```\n\n"
+  "or in PowerShell (version 4 or later):\n\n"
+  "```powershell\n${windows_powershell}```\n\n"
+  "The hash printed must equal, ignoring case and spaces, the one on the\n"
+  "zip's line in `SHA256SUMS` (`type SHA256SUMS` shows them).\n")
+
+file(READ "${CHANGES}" changes)
+string(APPEND notes "\n## Changes in ${VERSION}\n\n${changes}")
+file(WRITE "${OUTPUT}" "${notes}")
