@@ -65,9 +65,16 @@ set(download_win64_oldest_windows "Windows XP Professional x64 Edition")
 set(download_win64_oldest_windows_version 5.2)
 
 foreach(system IN LISTS downloads)
-  if(NOT DEFINED download_${system}_runs_on)
-    message(FATAL_ERROR "cmake/downloads.cmake: the download ${system} says nothing of what it runs on")
+  if(system MATCHES "^win")
+    set(facts runs_on system_type oldest_windows oldest_windows_version)
+  else()
+    set(facts runs_on uname dpkg)
   endif()
+  foreach(fact IN LISTS facts)
+    if("${download_${system}_${fact}}" STREQUAL "")
+      message(FATAL_ERROR "cmake/downloads.cmake: the download ${system} has no download_${system}_${fact}")
+    endif()
+  endforeach()
   if(system MATCHES "^win" AND NOT download_${system}_runs_on MATCHES
       "(^|, )${download_${system}_oldest_windows} or later")
     message(FATAL_ERROR "cmake/downloads.cmake: what ${system} runs on does not name its oldest"

@@ -121,9 +121,8 @@ endfunction()
 #   (linux-x86_64, win32, ...), from the same file, for the list of which
 #   download fits; the README.txt must name every one;
 # - CAUSE_*: the causes of the write errors (cmake/write-errors.cmake), which
-#   the case table expects too. Wine's msvcrt.dll words a pipe whose reader
-#   has gone in its own way, and the case table accepts any cause there, so
-#   no check reads those words: they stay in the Windows template;
+#   the case table expects too, but for CAUSE_READER_GONE_WINDOWS: there the
+#   case table accepts any cause;
 # - CHECK_*: the commands that check the download against SHA256SUMS, and,
 #   for Linux, WHICH_DOWNLOAD, the table of which download fits
 #   (cmake/downloads.cmake).
@@ -181,6 +180,7 @@ function(write_archive_texts)
   set(CAUSE_CLOSED "${write_error_closed}")
   set(CAUSE_LOST "${write_error_lost_musl}")
   set(CAUSE_READER_GONE "${write_error_reader_gone}")
+  set(CAUSE_READER_GONE_WINDOWS "${write_error_reader_gone_windows}")
 
   if(WIN32)
     # The Windows template says where it was tested in its own words.

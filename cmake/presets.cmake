@@ -1,7 +1,7 @@
 # Prints what the scripts need to know of the builds, one item a line, from
 # the machine's own files: CMakePresets.json, read as JSON, and a build
-# folder's CPackConfig.cmake, read as the CMake that it is. Sourced as
-# functions by packaging/presets.sh.
+# folder's CPackConfig.cmake, read as the CMake that it is. The functions of
+# packaging/presets.sh run it.
 #
 # cmake -DKIND=configure|build|test|package|workflow -P cmake/presets.cmake
 #     the names of the presets of that kind that are not hidden, in the
@@ -22,6 +22,9 @@ if(NOT KIND MATCHES "^(configure|build|test|package|workflow)$")
   message(FATAL_ERROR "presets.cmake: -DKIND must be configure, build, test, package or workflow")
 endif()
 file(READ "${CMAKE_CURRENT_LIST_DIR}/../CMakePresets.json" json)
+# A file that is not JSON stops here; a kind that it has no presets of
+# gives none.
+string(JSON type TYPE "${json}")
 string(JSON count ERROR_VARIABLE missing LENGTH "${json}" "${KIND}Presets")
 if(missing)
   return()

@@ -59,7 +59,9 @@ foreach(system IN LISTS downloads)
   endif()
 endforeach()
 string(APPEND notes "\nOn Windows, the \"System type\" under Settings, System, About (on Windows\n"
-  "8.1 and earlier, Control Panel, System):\n\n| System type | file |\n|---|---|\n")
+  "8.1 and earlier, Control Panel, System; on Windows XP, whose Control\n"
+  "Panel, System says \"x64 Edition\" for a 64-bit Windows and nothing of\n"
+  "the kind for a 32-bit one):\n\n| System type | file |\n|---|---|\n")
 foreach(system IN LISTS downloads)
   if(system MATCHES "^win")
     download_file(file ${system} "${VERSION}")

@@ -11,9 +11,12 @@ set(write_error_full "No space left on device")
 # Standard output closed (EBADF): the same in all three.
 set(write_error_closed "Bad file descriptor")
 # A pipe whose reader has gone, SIGPIPE ignored (EPIPE): the Linux C
-# libraries' words. On Windows, which has no SIGPIPE, the C runtime chooses
-# its own error, and the case table takes any.
+# libraries' words.
 set(write_error_reader_gone "Broken pipe")
+# The same on Windows, which has no SIGPIPE: the C runtime chooses its own
+# error, and the case table takes any. Wine's msvcrt.dll says EINVAL (seen
+# under Wine; Windows's own may differ), which the Windows README.txt names.
+set(write_error_reader_gone_windows "Invalid argument")
 # A write reported lost when the file is closed (EIO): musl's words, those
 # of the Linux downloads; the glibc builds' (strerror's) differ.
 set(write_error_lost_musl "I/O error")

@@ -17,9 +17,10 @@ presets() {
 # folder DIR, named as cpack names it (from DIR/CPackConfig.cmake). Run from
 # the project's top folder.
 archive() {
-  local config=$1/CPackConfig.cmake name kind
+  local config=$1/CPackConfig.cmake read name kind
   [[ -f $config ]] || { echo "no $config: configure $1 first" >&2; return 1; }
-  { read -r name && read -r kind; } < <(cmake -DCPACK_CONFIG="$config" -P cmake/presets.cmake)
+  read=$(cmake -DCPACK_CONFIG="$config" -P cmake/presets.cmake) || return
+  { read -r name && read -r kind; } <<<"$read"
   case $kind in
     TGZ) echo "$1/$name.tar.gz" ;;
     ZIP) echo "$1/$name.zip" ;;

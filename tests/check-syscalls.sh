@@ -90,7 +90,9 @@ check() {
 
 check plain '>&3 3>&-' 3>"$work/out"
 check arguments '>/dev/null' '*' '--help' '' $'\xff' '%s'
-LC_ALL=C.UTF-8 TZ=Asia/Tokyo LD_BIND_NOW=1 MALLOC_CHECK_=3 check environment '>/dev/null'
+# LC_ALL, exported above for the tools, outranks these for them.
+LANG=tr_TR.UTF-8 LC_MESSAGES=fr_FR.UTF-8 TZ=Asia/Tokyo LD_BIND_NOW=1 MALLOC_CHECK_=3 \
+  check environment '>/dev/null'
 check stdout_full '>/dev/full'
 check stdout_closed '>&-'
 check stdin_closed '<&- >/dev/null'

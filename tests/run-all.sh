@@ -24,7 +24,8 @@ mkdir -p build || exit 1
 clone_lock=build/test-command.lock
 exec {lock}>>"$clone_lock" || exit 1
 if ! flock -n "$lock"; then
-  echo "run-all.sh: another test command runs in this clone (process $(<"$clone_lock")," \
+  holder=$(<"$clone_lock")
+  echo "run-all.sh: another test command runs in this clone (process ${holder:-not yet named}," \
     "holding $PWD/$clone_lock); run this one when it has ended" >&2
   exit 1
 fi

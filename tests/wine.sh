@@ -111,8 +111,8 @@ case $mode in
   make-prefix)
     (($# == 0)) || fail 2 "$usage"
     # Made beside TAR, not in TMPDIR: Wine cannot use a prefix whose path
-    # holds a character that a Windows path cannot (a double quote, say),
-    # and the build tree's path holds none that Wine cannot take.
+    # holds a character that a Windows path cannot, such as a double quote,
+    # which the build tree's path cannot hold (cmake/before-project.cmake).
     work=$(mktemp -d "$(dirname "$tar")/wine-prefix.XXXXXX")
     trap 'stop_wineserver "$work/prefix"; rm -rf "$work"' EXIT
     folders_in "$work"

@@ -9,6 +9,10 @@
 # usage: image.sh DIR        e.g. bash tests/guest/image.sh build/win32/guest
 # clear: rm -r DIR
 set -euo pipefail
+# The tools' output that this script reads (apt-cache, readelf) is in
+# English, and its patterns' ranges are ASCII's, whatever the user's
+# language; the character set stays UTF-8, for a path's letters.
+export LC_ALL=C.UTF-8
 exec >&2
 
 if (($# != 1)); then
@@ -91,7 +95,8 @@ fetch() { # fetch PACKAGE VERSION FILE
     echo "image.sh: cannot download $1 $2" >&2
     exit 1
   }
-  cp "$d"/*.deb "$dir/$3.part" && mv -f "$dir/$3.part" "$dir/$3"
+  cp "$d"/*.deb "$dir/$3.part"
+  mv -f "$dir/$3.part" "$dir/$3"
   rm -rf "$d"
 }
 fetch "$kpkg" "$kver" "$kpkg.deb"
