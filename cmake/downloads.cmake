@@ -9,6 +9,14 @@
 # the order of the tables.
 set(downloads linux-x86_64 linux-i686 linux-aarch64 linux-arm win32 win64)
 
+# The preset that builds each (CMakePresets.json).
+set(download_linux-x86_64_preset release)
+set(download_linux-i686_preset linux-i386)
+set(download_linux-aarch64_preset linux-aarch64)
+set(download_linux-arm_preset linux-arm)
+set(download_win32_preset win32)
+set(download_win64_preset win64)
+
 # What each runs on, in words for the people who choose one. A Linux
 # download's words name every processor that its preset's tests run on (the
 # -cpu of its emulator, and PROGRAM_EMULATOR_MORE_CPUS), by the name below;
@@ -66,9 +74,9 @@ set(download_win64_oldest_windows_version 5.2)
 
 foreach(system IN LISTS downloads)
   if(system MATCHES "^win")
-    set(facts runs_on system_type oldest_windows oldest_windows_version)
+    set(facts preset runs_on system_type oldest_windows oldest_windows_version)
   else()
-    set(facts runs_on uname dpkg)
+    set(facts preset runs_on uname dpkg)
   endif()
   foreach(fact IN LISTS facts)
     if("${download_${system}_${fact}}" STREQUAL "")

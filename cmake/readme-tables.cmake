@@ -3,7 +3,10 @@
 # - "downloads", the downloads and what each runs on, from
 #   cmake/downloads.cmake;
 # - "behaviour", what the program does, with the causes of its write errors
-#   from cmake/write-errors.cmake.
+#   from cmake/write-errors.cmake;
+# - "platforms", the builds: each configure preset of CMakePresets.json
+#   that is not hidden, with its displayName, its vendor field "runs here
+#   through" and the download that cmake/downloads.cmake says it builds.
 #
 # cmake -P cmake/readme-tables.cmake
 #     rewrites the tables in README.md
@@ -14,12 +17,51 @@ cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/downloads.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/write-errors.cmake)
 
+# platforms_table(VARIABLE): the table of builds, in Markdown.
+function(platforms_table variable)
+  file(READ "${CMAKE_CURRENT_LIST_DIR}/../CMakePresets.json" json)
+  string(JSON count LENGTH "${json}" configurePresets)
+  math(EXPR last "${count} - 1")
+  set(table "| preset | what it builds | download | run here through |\n|---|---|---|---|\n")
+  set(visible "")
+  foreach(i RANGE ${last})
+    string(JSON name GET "${json}" configurePresets ${i} name)
+    string(JSON hidden ERROR_VARIABLE not_hidden GET "${json}" configurePresets ${i} hidden)
+    if(NOT not_hidden AND hidden)
+      continue()
+    endif()
+    list(APPEND visible ${name})
+    string(JSON builds ERROR_VARIABLE no_builds GET "${json}" configurePresets ${i} displayName)
+    string(JSON through ERROR_VARIABLE no_through
+      GET "${json}" configurePresets ${i} vendor test-program "runs here through")
+    if(no_builds OR no_through)
+      message(FATAL_ERROR "CMakePresets.json: the preset ${name} has no displayName, or no"
+        " vendor field test-program \"runs here through\"")
+    endif()
+    set(download "")
+    foreach(system IN LISTS downloads)
+      if(download_${system}_preset STREQUAL name)
+        set(download "`${system}` ")
+      endif()
+    endforeach()
+    string(APPEND table "| `${name}` | ${builds} | ${download}| ${through} |\n")
+  endforeach()
+  foreach(system IN LISTS downloads)
+    if(NOT download_${system}_preset IN_LIST visible)
+      message(FATAL_ERROR "cmake/downloads.cmake: the download ${system} names the preset"
+        " ${download_${system}_preset}, which CMakePresets.json does not have")
+    endif()
+  endforeach()
+  set(${variable} "${table}" PARENT_SCOPE)
+endfunction()
+
 get_filename_component(readme "${CMAKE_CURRENT_LIST_DIR}/../README.md" ABSOLUTE)
 file(READ "${readme}" text)
 downloads_table(downloads_text "<version>")
 behaviour_table(behaviour_text)
+platforms_table(platforms_text)
 set(differ "")
-foreach(name IN ITEMS downloads behaviour)
+foreach(name IN ITEMS downloads behaviour platforms)
   set(begin "<!-- The table \"${name}\": written by cmake -P cmake/readme-tables.cmake -->\n")
   set(end "<!-- The end of the table \"${name}\" -->\n")
   string(FIND "${text}" "${begin}" at_begin)
