@@ -1,7 +1,8 @@
-# Prints what the scripts need to know of the builds, one item a line, from
-# the machine's own files: CMakePresets.json, read as JSON, and a build
-# folder's CPackConfig.cmake, read as the CMake that it is. The functions of
-# packaging/presets.sh run it.
+# What the scripts need to know of the builds, from the machine's own
+# files: CMakePresets.json, read as JSON, and a build folder's
+# CPackConfig.cmake, read as the CMake that it is. Run as a script, it
+# prints one item a line (the functions of packaging/presets.sh run it);
+# included, it gives visible_presets (cmake/readme-tables.cmake).
 #
 # cmake -DKIND=configure|build|test|package|workflow -P cmake/presets.cmake
 #     the names of the presets of that kind that are not hidden, in the
@@ -10,6 +11,30 @@
 #     the file name of the archive that cpack makes from that
 #     configuration, then its generator
 cmake_minimum_required(VERSION 3.25)
+
+# visible_presets(VARIABLE JSON KIND): the indexes, in JSON's list of
+# presets of the kind KIND, of those that are not hidden; none when JSON,
+# the text of CMakePresets.json, has no presets of that kind. A JSON that
+# does not parse stops the script.
+function(visible_presets variable json kind)
+  string(JSON type TYPE "${json}")
+  set(indexes "")
+  string(JSON count ERROR_VARIABLE missing LENGTH "${json}" "${kind}Presets")
+  if(NOT missing AND count GREATER 0)
+    math(EXPR last "${count} - 1")
+    foreach(i RANGE ${last})
+      string(JSON hidden ERROR_VARIABLE not_hidden GET "${json}" "${kind}Presets" ${i} hidden)
+      if(not_hidden OR NOT hidden)
+        list(APPEND indexes ${i})
+      endif()
+    endforeach()
+  endif()
+  set(${variable} "${indexes}" PARENT_SCOPE)
+endfunction()
+
+if(NOT CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  return()
+endif()
 
 if(DEFINED CPACK_CONFIG)
   include("${CPACK_CONFIG}")
@@ -22,24 +47,12 @@ if(NOT KIND MATCHES "^(configure|build|test|package|workflow)$")
   message(FATAL_ERROR "presets.cmake: -DKIND must be configure, build, test, package or workflow")
 endif()
 file(READ "${CMAKE_CURRENT_LIST_DIR}/../CMakePresets.json" json)
-# A file that is not JSON stops here; a kind that it has no presets of
-# gives none.
-string(JSON type TYPE "${json}")
-string(JSON count ERROR_VARIABLE missing LENGTH "${json}" "${KIND}Presets")
-if(missing)
-  return()
-endif()
+visible_presets(indexes "${json}" ${KIND})
 set(names "")
-if(count GREATER 0)
-  math(EXPR last "${count} - 1")
-  foreach(i RANGE ${last})
-    string(JSON name GET "${json}" "${KIND}Presets" ${i} name)
-    string(JSON hidden ERROR_VARIABLE not_hidden GET "${json}" "${KIND}Presets" ${i} hidden)
-    if(not_hidden OR NOT hidden)
-      list(APPEND names "${name}")
-    endif()
-  endforeach()
-endif()
+foreach(i IN LISTS indexes)
+  string(JSON name GET "${json}" "${KIND}Presets" ${i} name)
+  list(APPEND names "${name}")
+endforeach()
 if(names)
   list(JOIN names "\n" names)
   execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${names}")

@@ -16,20 +16,16 @@
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/downloads.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/write-errors.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/presets.cmake)
 
 # platforms_table(VARIABLE): the table of builds, in Markdown.
 function(platforms_table variable)
   file(READ "${CMAKE_CURRENT_LIST_DIR}/../CMakePresets.json" json)
-  string(JSON count LENGTH "${json}" configurePresets)
-  math(EXPR last "${count} - 1")
+  visible_presets(indexes "${json}" configure)
   set(table "| preset | what it builds | download | run here through |\n|---|---|---|---|\n")
   set(visible "")
-  foreach(i RANGE ${last})
+  foreach(i IN LISTS indexes)
     string(JSON name GET "${json}" configurePresets ${i} name)
-    string(JSON hidden ERROR_VARIABLE not_hidden GET "${json}" configurePresets ${i} hidden)
-    if(NOT not_hidden AND hidden)
-      continue()
-    endif()
     list(APPEND visible ${name})
     string(JSON builds ERROR_VARIABLE no_builds GET "${json}" configurePresets ${i} displayName)
     string(JSON through ERROR_VARIABLE no_through
