@@ -17,11 +17,31 @@ foreach(parameter IN ITEMS VERSION FILES TOOLCHAIN CHANGES OUTPUT)
   endif()
 endforeach()
 
+# One pass over the downloads: their names, the rows of which file fits,
+# and the commands that check each.
 set(expected "")
+set(linux_rows "")
+set(windows_rows "")
+set(linux_checks "")
+set(windows_cmd "")
+set(windows_powershell "")
 foreach(system IN LISTS downloads)
   download_file(file ${system} "${VERSION}")
   list(APPEND expected "${file}")
+  if(system MATCHES "^linux-")
+    string(APPEND linux_rows
+      "| ${download_${system}_uname} | ${download_${system}_dpkg} | `${file}` |\n")
+    string(REPLACE "@FILE@" "${file}" check "${check_linux}")
+    string(APPEND linux_checks "${check}\n")
+  else()
+    string(APPEND windows_rows "| ${download_${system}_system_type} | `${file}` |\n")
+    string(REPLACE "@FILE@" "${file}" check "${check_windows_cmd}")
+    string(APPEND windows_cmd "${check}\n")
+    string(REPLACE "@FILE@" "${file}" check "${check_windows_powershell}")
+    string(APPEND windows_powershell "${check}\n")
+  endif()
 endforeach()
+
 set(collected ${FILES})
 list(SORT expected)
 list(SORT collected)
@@ -40,34 +60,11 @@ string(APPEND notes "`SHA256SUMS` holds the SHA-256 checksum of every file;\n"
 string(APPEND notes "\n## Which file is mine\n\n"
   "On Linux, `uname -m` names the kind of processor, and on Debian and the\n"
   "systems made from it `dpkg --print-architecture` the kind of system:\n\n"
-  "| `uname -m` | `dpkg --print-architecture` | file |\n|---|---|---|\n")
-set(linux_checks "")
-set(windows_cmd "")
-set(windows_powershell "")
-foreach(system IN LISTS downloads)
-  download_file(file ${system} "${VERSION}")
-  if(system MATCHES "^linux-")
-    string(APPEND notes
-      "| ${download_${system}_uname} | ${download_${system}_dpkg} | `${file}` |\n")
-    string(REPLACE "@FILE@" "${file}" check "${check_linux}")
-    string(APPEND linux_checks "${check}\n")
-  else()
-    string(REPLACE "@FILE@" "${file}" check "${check_windows_cmd}")
-    string(APPEND windows_cmd "${check}\n")
-    string(REPLACE "@FILE@" "${file}" check "${check_windows_powershell}")
-    string(APPEND windows_powershell "${check}\n")
-  endif()
-endforeach()
+  "| `uname -m` | `dpkg --print-architecture` | file |\n|---|---|---|\n${linux_rows}")
 string(APPEND notes "\nOn Windows, the \"System type\" under Settings, System, About (on Windows\n"
   "8.1 and earlier, Control Panel, System; on Windows XP, whose Control\n"
   "Panel, System says \"x64 Edition\" for a 64-bit Windows and nothing of\n"
-  "the kind for a 32-bit one):\n\n| System type | file |\n|---|---|\n")
-foreach(system IN LISTS downloads)
-  if(system MATCHES "^win")
-    download_file(file ${system} "${VERSION}")
-    string(APPEND notes "| ${download_${system}_system_type} | `${file}` |\n")
-  endif()
-endforeach()
+  "the kind for a 32-bit one):\n\n| System type | file |\n|---|---|\n${windows_rows}")
 
 string(APPEND notes "\n## Checking a download\n\n"
   "A matching checksum shows that a file arrived whole and is the one that\n"
