@@ -18,10 +18,8 @@
 #
 # usage: tests/check-release-files.sh     (after packaging/dist.sh)
 set -euo pipefail
-# The tools' output that this script reads is in English, and its
-# patterns' ranges ([A-Z]) are ASCII's, whatever the user's language; the
-# character set stays UTF-8, without which some tools cannot open a path
-# with letters outside ASCII (cmake -E tar extracts nothing).
+# Tools' words in English, ranges in ASCII, paths in UTF-8, whatever the
+# user's language (docs/testing.md, "Paths and languages").
 export LC_ALL=C.UTF-8
 cd "$(dirname "$0")/.."
 # shellcheck source-path=SCRIPTDIR/..

@@ -21,10 +21,8 @@
 # The list is what a static musl build does; another C library starts with
 # calls of its own and does not pass.
 set -euo pipefail
-# The tools' output that this script reads is in English, and its
-# patterns' ranges ([A-Z]) are ASCII's, whatever the user's language; the
-# character set stays UTF-8, without which some tools cannot open a path
-# with letters outside ASCII (cmake -E tar extracts nothing).
+# Tools' words in English, ranges in ASCII, paths in UTF-8, whatever the
+# user's language (docs/testing.md, "Paths and languages").
 export LC_ALL=C.UTF-8
 
 program=$(realpath "$1")

@@ -9,9 +9,8 @@
 # usage: image.sh DIR        e.g. bash tests/guest/image.sh build/win32/guest
 # clear: rm -r DIR
 set -euo pipefail
-# The tools' output that this script reads (apt-cache, readelf) is in
-# English, and its patterns' ranges are ASCII's, whatever the user's
-# language; the character set stays UTF-8, for a path's letters.
+# Tools' words in English, ranges in ASCII, paths in UTF-8, whatever the
+# user's language (docs/testing.md, "Paths and languages").
 export LC_ALL=C.UTF-8
 exec >&2
 
