@@ -9,7 +9,8 @@
 #     order of CMakePresets.json
 # cmake -DCPACK_CONFIG=DIR/CPackConfig.cmake -P cmake/presets.cmake
 #     the file name of the archive that cpack makes from that
-#     configuration, then its generator
+#     configuration, then its generator, then the programs that write the
+#     archive (cmake/packaging.cmake), one a line
 cmake_minimum_required(VERSION 3.25)
 
 # visible_presets(VARIABLE JSON KIND): the indexes, in JSON's list of
@@ -40,6 +41,9 @@ if(DEFINED CPACK_CONFIG)
   include("${CPACK_CONFIG}")
   execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${CPACK_PACKAGE_FILE_NAME}")
   execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${CPACK_GENERATOR}")
+  foreach(tool IN LISTS CPACK_PROGRAM_ARCHIVE_TOOLS)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${tool}")
+  endforeach()
   return()
 endif()
 

@@ -65,10 +65,10 @@ find_owners() {
 # read (its depfiles); the specs file given to the link; the files that the
 # linker took in, less the program's own objects and the archives of which
 # it took nothing, as its trace names them (the link is made again in
-# SCRATCH, and must give the build's executable byte for byte); cpack; and
-# the programs that cmake/normalize-package.cmake runs on the archive.
+# SCRATCH, and must give the build's executable byte for byte); and the
+# programs that write the archive (archive_tools).
 made_with() {
-  local dir=$1 scratch=$2 link output="" program word file line variable
+  local dir=$1 scratch=$2 link output="" program word file line
   local -a words depfiles files=()
   local -A taken=()
   link=$dir/CMakeFiles/program.dir/link.txt
@@ -118,12 +118,10 @@ made_with() {
   done <"$scratch/trace"
   files+=("${!taken[@]}")
 
-  files+=("$(sed -n 's/^CMAKE_CPACK_COMMAND:INTERNAL=//p' "$dir/CMakeCache.txt")")
-  while read -r variable; do
-    file=$(sed -n "s/^set($variable \"\\(.*\\)\")\$/\\1/p" "$dir/CPackConfig.cmake")
-    [[ -z $file ]] || files+=("$file")
-  done < <(grep -o -E 'COMMAND [$][{]CPACK_[A-Z_]+[}]' cmake/normalize-package.cmake |
-    sed 's/.*{\(.*\)}/\1/' | sort -u)
+  line=$(archive_tools "$dir") || return 1
+  [[ -n $line ]] || { echo "dist.sh: $dir names no program that writes its archive" >&2; return 1; }
+  mapfile -t words <<<"$line"
+  files+=("${words[@]}")
 
   realpath -e -- "${files[@]}" || { echo "dist.sh: a file that made $dir is missing" >&2; return 1; }
 }
@@ -169,16 +167,21 @@ write_toolchain() {
 # write_notes: the text of the release page, in Markdown, for the archives
 # named in the array names: cmake/release-notes.cmake writes it from
 # cmake/downloads.cmake (which must name those archives) and the section of
-# CHANGELOG.md for the version.
+# CHANGELOG.md that the files' version takes (cmake/version.cmake): the
+# release's own, or "## Unreleased".
 write_notes() {
   local changes
-  changes=$(awk -v heading="## $version" '
+  changes=$(awk -v heading="$changes_heading" '
       $0 == heading { inside = 1; next }
       inside && /^## / { exit }
       inside' CHANGELOG.md | sed -e '/./,$!d' | tac | sed -e '/./,$!d' | tac)
-  if [[ -z $changes ]]; then
-    echo "dist.sh: CHANGELOG.md has no section \"## $version\", or an empty one," \
-      "for the release notes" >&2
+  if [[ -z $changes && $changes_heading == "## Unreleased" ]] &&
+    grep -q -x -F "$changes_heading" CHANGELOG.md; then
+    # Sources just after a release, whose changes are yet to come.
+    changes="CHANGELOG.md lists no changes since the last release yet."
+  elif [[ -z $changes ]]; then
+    echo "dist.sh: CHANGELOG.md has no section \"$changes_heading\", or an empty one," \
+      "for the release notes of $version" >&2
     return 1
   fi
   printf '%s\n' "$changes" >"$work/changes.md"
@@ -191,7 +194,8 @@ write_notes() {
     cat "$work/notes.md"
 }
 
-version=$(project_version)
+read_versions
+version=$files_version
 toolchain=test-$version-toolchain.txt
 mapfile -t packaged < <(presets package)
 ((${#packaged[@]})) || { echo "dist.sh: CMakePresets.json has no package preset" >&2; exit 1; }

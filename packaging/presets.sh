@@ -2,9 +2,10 @@
 # Sourced by the scripts that go over the builds or the release
 # (packaging/dist.sh, packaging/release.sh, the test command and its
 # checks): presets reads CMakePresets.json, the one place that names the
-# builds, and archive reads what cpack was configured with, each through
-# cmake/presets.cmake, which reads them as the JSON and the CMake that they
-# are. Each configure preset builds in build/<preset> (its binaryDir).
+# builds, and archive and archive_tools read what cpack was configured with,
+# each through cmake/presets.cmake, which reads them as the JSON and the
+# CMake that they are. Each configure preset builds in build/<preset> (its
+# binaryDir).
 
 # presets KIND: the names of the presets of one kind (configure, build, test,
 # package or workflow) that are not hidden, in the order of
@@ -28,16 +29,23 @@ archive() {
   esac
 }
 
-# project_version: the project's version, X.Y.Z, from the project() call in
-# CMakeLists.txt, which names the release files. Run from the project's top
+# archive_tools DIR: the programs that write the archive of the build folder
+# DIR, one a line (from DIR/CPackConfig.cmake). Run from the project's top
 # folder.
-project_version() {
-  local version
-  version=$(sed -n 's/^project(.*[[:space:]]VERSION[[:space:]]\+\([0-9.]*\)\([[:space:])].*\)\?$/\1/p' \
-    CMakeLists.txt) || return
-  if [[ ! $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]]; then
-    echo "CMakeLists.txt: no project(... VERSION X.Y.Z ...), the version of the release" >&2
-    return 1
-  fi
-  echo "$version"
+archive_tools() {
+  local config=$1/CPackConfig.cmake
+  [[ -f $config ]] || { echo "no $config: configure $1 first" >&2; return 1; }
+  cmake -DCPACK_CONFIG="$config" -P cmake/presets.cmake | tail -n +3
+}
+
+# read_versions: sets program_version, X.Y.Z, the release that the sources
+# are or are on their way to; files_version, the version that the release
+# files carry (X.Y.Z, or X.Y.Z-dev for sources that are not a release); and
+# changes_heading, the heading of CHANGELOG.md's section for the release
+# notes. cmake/version.cmake says how. Run from the project's top folder.
+read_versions() {
+  local read
+  read=$(cmake -P cmake/version.cmake) || return
+  # shellcheck disable=SC2034 # for the scripts that source this one
+  { read -r program_version && read -r files_version && read -r changes_heading; } <<<"$read"
 }

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Makes the files of a release from the commit checked out. First it
 # refuses, with status 1 and what to do, when:
-#   - no commit is checked out, or CMakeLists.txt's project() has no version;
+#   - no commit is checked out, or cmake/version.cmake gives no version;
 #   - the working tree holds changes that are not committed, untracked files
 #     that git does not ignore included: the files must be made from exactly
 #     what the commit holds;
-#   - CHANGELOG.md has no heading "## X.Y.Z" for the version X.Y.Z of
-#     CMakeLists.txt's project();
+#   - CHANGELOG.md holds a section "## Unreleased", or its first section is
+#     not "## X.Y.Z" for the version X.Y.Z of cmake/version.cmake: the
+#     sources are then not that release, and their files would carry
+#     X.Y.Z-dev;
 #   - a TAG is given and it is not vX.Y.Z, or it exists and names another
 #     commit. Only the tag given is checked, not those that the commit has.
 # Then it runs the test command, tests/run-all.sh, which builds and tests
@@ -58,17 +60,26 @@ check_committed() {
 git rev-parse --verify --quiet HEAD >/dev/null ||
   refuse "no commit checked out: run this in a clone of the repository, at the release's commit"
 check_committed
-version=$(project_version) ||
-  refuse "set the version in CMakeLists.txt's project() (docs/releasing.md), commit, and run this again"
-if ! grep -q -x -F "## $version" CHANGELOG.md; then
-  refuse "CHANGELOG.md has no heading \"## $version\" for the version in CMakeLists.txt:" \
-    "head the release's changes with it (docs/releasing.md), commit, and run this again"
+if ! read_versions || [[ ! $program_version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]]; then
+  refuse "cmake/version.cmake gives no version X.Y.Z: set program_version there" \
+    "(docs/releasing.md), commit, and run this again"
+fi
+version=$program_version
+if grep -q -x -F "## Unreleased" CHANGELOG.md; then
+  refuse "CHANGELOG.md holds a section \"## Unreleased\": to release its changes as" \
+    "$version, turn that heading into \"## $version\" (docs/releasing.md), commit, and run" \
+    "this again"
+fi
+if [[ $files_version != "$version" ]]; then
+  refuse "CHANGELOG.md's first section is not \"## $version\", for the version in" \
+    "cmake/version.cmake: head the release's changes with it (docs/releasing.md), commit," \
+    "and run this again"
 fi
 if [[ -n $tag ]]; then
   if [[ $tag != "v$version" ]]; then
-    refuse "the tag $tag is not v$version, the tag of the version in CMakeLists.txt: give" \
-      "v$version, or set the version that the tag names in CMakeLists.txt and CHANGELOG.md" \
-      "and commit"
+    refuse "the tag $tag is not v$version, the tag of the version in cmake/version.cmake:" \
+      "give v$version, or set the version that the tag names in cmake/version.cmake and" \
+      "CHANGELOG.md and commit"
   fi
   if tagged=$(git rev-parse --verify --quiet "refs/tags/$tag^{commit}"); then
     [[ $tagged == "$(git rev-parse HEAD)" ]] ||

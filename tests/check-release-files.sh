@@ -153,7 +153,10 @@ check_readme() {
 check_download_commands() {
   local readme=$1 archive=$2 check move tools tool folder out busybox=build/bench/busybox-static/bin/busybox
   check=$(grep -m 1 -x "    grep ' .*' SHA256SUMS | sha256sum -c" "$readme" | sed 's/^ *//') || true
-  move=$(grep -m 1 -x '    mv ".* (1)\.tar\.gz" .*' "$readme" | sed 's/^ *//') || true
+  # The mv, with the lines that its line ends with "\" carry on to.
+  move=$(awk '/^    mv ".* \(1\)\.tar\.gz"/ { line = $0
+      while (line ~ /\\$/ && (getline more) > 0) line = line "\n" more
+      print line; exit }' "$readme" | sed 's/^ *//') || true
   if [[ -z $check || -z $move ]]; then
     fail "$readme: no command that checks the download, or none that names it back"
     return
@@ -186,7 +189,8 @@ check_download_commands() {
 
 # SHA256SUMS first: it lists the others. The toolchain file names the
 # Debian packages that made the archives (packaging/dist.sh).
-wanted=(SHA256SUMS "test-$(project_version)-toolchain.txt")
+read_versions
+wanted=(SHA256SUMS "test-$files_version-toolchain.txt")
 mapfile -t packaged < <(presets package)
 # The archive of each package preset, as cpack names it; empty for a build
 # that has none.

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks what packaging/release.sh refuses and what it lets through, each
 # case in a small project of its own made in a temporary folder: a git
-# repository with a CMakeLists.txt of version 2.0.0, a CHANGELOG.md with its
-# heading, the script and what it sources, and a stand-in for the test
-# command that only says that it ran; one commit. Each case changes one
+# repository with the project's cmake/version.cmake set to version 2.0.0, a
+# CHANGELOG.md whose first section is that release's, the script and what it
+# sources, and a stand-in for the test command that only says that it ran;
+# one commit. Each case changes one
 # thing in it, runs the script, and expects its exit status, words of its
 # message on standard error, and whether it ran the test command.
 #
@@ -26,6 +27,12 @@ commit() {
 }
 # stand_in LINE...: the test command's stand-in, with these lines of bash
 # after the one that says it ran, committed.
+# set_version VERSION: the version in cmake/version.cmake; fails when that
+# file has no line that sets it.
+set_version() {
+  grep -q '^set(program_version [^)]*)$' cmake/version.cmake &&
+    sed -i "s/^set(program_version [^)]*)\$/set(program_version $1)/" cmake/version.cmake
+}
 stand_in() {
   printf '%s\n' '#!/usr/bin/env bash' "echo '$ran'" "$@" >tests/run-all.sh
   commit "stand-in"
@@ -58,13 +65,17 @@ cases=(
   'no heading for the version' "sed -i '/^## 2.0.0\$/d' CHANGELOG.md && commit"
   '--check' 1 '"## 2.0.0"' no
   'only "## Unreleased"' "printf '# Changes\n\n## Unreleased\n\nMore.\n' >CHANGELOG.md && commit"
-  '--check' 1 '"## 2.0.0"' no
-  'the heading of the version before' "sed -i 's/VERSION 2.0.0/VERSION 2.1.0/' CMakeLists.txt && commit"
+  '--check' 1 '"## Unreleased"' no
+  'changes under "## Unreleased"' "sed -i 's/^## 2.0.0\$/## Unreleased\n\nMore.\n\n&/' CHANGELOG.md && commit"
+  '--check' 1 'turn that heading into "## 2.0.0"' no
+  'an empty "## Unreleased"' "sed -i 's/^## 2.0.0\$/## Unreleased\n\n&/' CHANGELOG.md && commit"
+  '--check' 1 '"## Unreleased"' no
+  'the heading of the version before' "set_version 2.1.0 && commit"
   '--check' 1 '"## 2.1.0"' no
   'the heading of a pre-release' "sed -i 's/^## 2.0.0\$/## 2.0.0-rc1/' CHANGELOG.md && commit"
   '--check' 1 '"## 2.0.0"' no
-  'no version in CMakeLists.txt' "sed -i 's/ VERSION 2.0.0//' CMakeLists.txt && commit"
-  '--check' 1 'VERSION X.Y.Z' no
+  'no version in cmake/version.cmake' "set_version '' && commit"
+  '--check' 1 'no version X.Y.Z' no
   'the tag of another version' ':'
   '--check v2.1.0' 1 'v2.0.0' no
   'the tag without its v' ':'
@@ -88,14 +99,12 @@ cases=(
 # The project as it is before a case's change, made once; each case
 # changes a copy of it.
 base=$work/base
-mkdir -p "$base/packaging" "$base/tests"
+mkdir -p "$base/packaging" "$base/tests" "$base/cmake"
 cp packaging/release.sh packaging/presets.sh "$base/packaging/"
-printf '%s\n' 'cmake_minimum_required(VERSION 3.25)' \
-  'project(fixture VERSION 2.0.0 LANGUAGES CXX)' >"$base/CMakeLists.txt"
-printf '%s\n' '# Changes' '' '## Unreleased' '' '## 2.0.0' '' 'The first release.' \
-  >"$base/CHANGELOG.md"
+cp cmake/version.cmake "$base/cmake/"
+printf '%s\n' '# Changes' '' '## 2.0.0' '' 'The first release.' >"$base/CHANGELOG.md"
 echo /build/ >"$base/.gitignore"
-(cd "$base" && git init --quiet && stand_in :)
+(cd "$base" && set_version 2.0.0 && git init --quiet && stand_in :)
 
 failures=0
 for ((i = 0; i < ${#cases[@]}; i += 6)); do

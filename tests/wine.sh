@@ -34,7 +34,7 @@
 # kernel runs none. End the first command with the RUNNER (the one that
 # tests/CMakeLists.txt gives, prefix_maker_runner)
 #   -- bash ../../tests/guest/i386.sh --image "$PWD/guest" --writable "$PWD" \
-#      --time-limit 1500 --
+#      --time-limit SECONDS --
 # and put bash ../../tests/guest/i386.sh --image "$PWD/guest" -- in front of
 # the second.
 set -euo pipefail

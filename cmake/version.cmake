@@ -1,0 +1,41 @@
+# The program's version, and the version that the files built from these
+# sources say they are.
+#
+# program_version, X.Y.Z: the release that these sources are, or are on
+# their way to (set here; docs/releasing.md). project() takes it.
+# files_version: the version in the names of the release files and in their
+# texts. It is X.Y.Z only when CHANGELOG.md's first section is "## X.Y.Z":
+# the sources are that release. Otherwise, while its first section is
+# "## Unreleased", it is X.Y.Z-dev, a version that no release carries.
+# changes_heading: the heading of the section of CHANGELOG.md that the
+# release notes take, "## X.Y.Z" or "## Unreleased".
+#
+# Included, it sets these three; a build's configure is made again when
+# CHANGELOG.md changes. As a script, `cmake -P cmake/version.cmake` prints
+# them one a line, in that order (packaging/presets.sh).
+set(program_version 1.3.0)
+
+set(changelog ${CMAKE_CURRENT_LIST_DIR}/../CHANGELOG.md)
+set(first_section "")
+if(EXISTS ${changelog})
+  file(STRINGS ${changelog} headings REGEX "^## ")
+  if(headings)
+    list(GET headings 0 first_section)
+  endif()
+endif()
+if(first_section STREQUAL "## ${program_version}")
+  set(files_version ${program_version})
+else()
+  set(files_version ${program_version}-dev)
+endif()
+set(changes_heading "## Unreleased")
+if(files_version STREQUAL program_version)
+  set(changes_heading "## ${program_version}")
+endif()
+
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E echo
+    "${program_version}\n${files_version}\n${changes_heading}")
+elseif(NOT CMAKE_SCRIPT_MODE_FILE)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
+endif()
