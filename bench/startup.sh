@@ -14,10 +14,10 @@
 #
 # Wall times come from hyperfine (-N: no shell in between). On a shared,
 # noisy machine the absolute times drift over seconds, so the runs are split
-# into 10 rounds; in each round every command runs in turn, and each
-# command's time is compared with the floor's of the same round, and the
-# release build's with each command's. The table shows the median over the
-# rounds of the round medians and of those ratios.
+# into 10 rounds, in each of which every command runs in turn. The table
+# shows each command's median over the rounds of its round medians, and
+# its ratios to the floor's and to the release build's: the ratios of those
+# medians, so that every row's cells agree with each other.
 # Instruction counts come from valgrind's callgrind and do not vary from run
 # to run.
 set -euo pipefail
@@ -95,8 +95,8 @@ done
 
 # Each CSV has a header, then one row per command in the order given:
 # command,mean,stddev,median,user,system,min,max. For each command: the
-# median over the rounds of its median, of its median over the floor's, and
-# of the release build's median over its own.
+# median over the rounds of its median, that over the floor's, and the
+# release build's over its own.
 mapfile -t summary < <(awk -F, '
   FNR == 1 { rounds++; next }
   { n = FNR - 1; time[rounds, n] = $4 }
@@ -108,14 +108,11 @@ mapfile -t summary < <(awk -F, '
   }
   END {
     for (i = 1; i <= n; i++) {
-      times = ratios = shares = ""
-      for (r = 1; r <= rounds; r++) {
-        times = times " " time[r, i]
-        ratios = ratios " " time[r, i] / time[r, 1]
-        shares = shares " " time[r, 2] / time[r, i]
-      }
-      print median(times), median(ratios), median(shares)
+      times = ""
+      for (r = 1; r <= rounds; r++) times = times " " time[r, i]
+      typical[i] = median(times)
     }
+    for (i = 1; i <= n; i++) print typical[i], typical[i] / typical[1], typical[2] / typical[i]
   }
 ' "$work"/round-*.csv)
 
