@@ -74,8 +74,9 @@ endfunction()
 function(which_linux_download variable)
   set(columns uname dpkg)
   set(widths 22 14)
+  set(headings "uname -m" dpkg)
   set(table "    ")
-  foreach(heading width IN ZIP_LISTS "uname -m;dpkg" widths)
+  foreach(heading width IN ZIP_LISTS headings widths)
     string(LENGTH "${heading}" length)
     math(EXPR padding "${width} - ${length}")
     string(REPEAT " " ${padding} spaces)
@@ -107,14 +108,48 @@ function(which_linux_download variable)
         string(REPEAT " " ${padding} spaces)
         string(APPEND row "${cell}${spaces}")
       endforeach()
-      if(i EQUAL 0)
-        string(APPEND row "${ARCHIVE_${system}}")
-      endif()
+      # On every line of the row, so that each value's line names it.
+      string(APPEND row "${ARCHIVE_${system}}")
       string(REGEX REPLACE " +$" "" row "${row}")
       string(APPEND table "\n${row}")
     endforeach()
   endforeach()
   set(${variable} "${table}" PARENT_SCOPE)
+endfunction()
+
+# which_windows_zip(VARIABLE COLUMNS): the Windows template's list of which
+# zip fits, from cmake/downloads.cmake: each System type and its zip
+# (ARCHIVE_<system>), wrapped to COLUMNS and indented as the template's
+# commands are.
+function(which_windows_zip variable columns)
+  set(list "")
+  foreach(system IN LISTS downloads)
+    if(system MATCHES "^win")
+      wrap_words(row "${download_${system}_system_type}: ${ARCHIVE_${system}}" "        " ${columns})
+      string(APPEND list "    ${row}\n")
+    endif()
+  endforeach()
+  string(REGEX REPLACE "\n$" "" list "${list}")
+  set(${variable} "${list}" PARENT_SCOPE)
+endfunction()
+
+# windows_dlls(VARIABLE): the DLLs that this Windows build may import from,
+# as tests/windows-imports.txt allows them (check-windows-executable.cmake
+# holds the build to it), in lower case and joined for a sentence.
+function(windows_dlls variable)
+  set(imports ${PROJECT_SOURCE_DIR}/tests/windows-imports.txt)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${imports})
+  file(STRINGS ${imports} lines REGEX "^(both|${windows_build}) ")
+  list(TRANSFORM lines REPLACE "^[^ ]+ ([^ ]+) .*$" "\\1")
+  list(TRANSFORM lines TOLOWER)
+  list(REMOVE_DUPLICATES lines)
+  list(SORT lines)
+  list(POP_BACK lines last)
+  if(lines)
+    list(JOIN lines ", " lines)
+    set(last "${lines} and ${last}")
+  endif()
+  set(${variable} "${last}" PARENT_SCOPE)
 endfunction()
 
 # The archive's README.txt, for the person who has just downloaded it, is
@@ -129,9 +164,11 @@ endfunction()
 # - CAUSE_*: the causes of the write errors (cmake/write-errors.cmake), which
 #   the case table expects too, but for CAUSE_READER_GONE_WINDOWS: there the
 #   case table accepts any cause;
-# - CHECK_*: the commands that check the download against SHA256SUMS, and,
-#   for Linux, WHICH_DOWNLOAD, the table of which download fits
-#   (cmake/downloads.cmake).
+# - CHECK_*: the commands that check the download against SHA256SUMS, and
+#   the list of which download fits, WHICH_DOWNLOAD for Linux and WHICH_ZIP
+#   for Windows (cmake/downloads.cmake);
+# - WINDOWS_DLLS: the DLLs that a Windows build may import from
+#   (tests/windows-imports.txt).
 # TESTED says how the case table ran this build, from its cache variables.
 # The texts are wrapped to the width of the templates' own lines, which
 # check-release-files.sh holds them to (packaging/readme-columns.txt). A
@@ -178,7 +215,10 @@ function(write_archive_texts)
     string(TOUPPER "${check}" name)
     string(REPLACE "@FILE@" "${download}" CHECK_${name} "${check_${check}}")
   endforeach()
-  if(NOT WIN32)
+  if(WIN32)
+    which_windows_zip(WHICH_ZIP ${columns})
+    windows_dlls(WINDOWS_DLLS)
+  else()
     which_linux_download(WHICH_DOWNLOAD)
   endif()
 
@@ -225,6 +265,14 @@ function(write_archive_texts)
     wrap_words(TESTED "Its tests ran directly on ${CMAKE_HOST_SYSTEM_PROCESSOR} Linux." "" ${columns})
   endif()
 
+  # configure_file ends the template's own lines as the system does, not
+  # those inside a value.
+  if(newline_style STREQUAL "CRLF")
+    foreach(value IN ITEMS RUNS_ON WHICH_ZIP)
+      string(REPLACE "\n" "\r\n" ${value} "${${value}}")
+    endforeach()
+  endif()
+
   # A name that the template holds and nothing here sets would come out
   # empty.
   string(REGEX MATCHALL "@[A-Za-z0-9_-]+@" placeholders "${template_text}")
@@ -242,7 +290,7 @@ function(write_archive_texts)
     string(FIND "${text}" "${file}" at)
     if(at EQUAL -1)
       message(FATAL_ERROR "${template} does not name the download ${file} of"
-        " cmake/downloads.cmake (@ARCHIVE_...@ or @WHICH_DOWNLOAD@)")
+        " cmake/downloads.cmake (@WHICH_DOWNLOAD@ or @WHICH_ZIP@)")
     endif()
   endforeach()
   configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/LICENSE @ONLY

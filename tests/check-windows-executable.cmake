@@ -90,10 +90,8 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
+# The DLLs it may import from are those of the allow-list (below).
 list(SORT dlls CASE INSENSITIVE)
-if(NOT dlls STREQUAL "KERNEL32.dll;msvcrt.dll")
-  string(APPEND failures "imports from [${dlls}], expected KERNEL32.dll and msvcrt.dll only\n")
-endif()
 if(NOT printf_from STREQUAL "msvcrt.dll")
   string(APPEND failures "printf imported from [${printf_from}], expected msvcrt.dll\n")
 endif()

@@ -1,0 +1,39 @@
+# Checks that the program's object calls printf, as test.cpp does: among the
+# functions that it calls (nm's undefined symbols), printf, or __printf_chk,
+# glibc's checked printf, which its headers make of the call under
+# _FORTIFY_SOURCE; and none of those that a compiler may put in its place for
+# a constant text: putchar, puts, fputs, fputc, putc, fwrite.
+#
+# cmake -DNM=PATH "-DOBJECTS=FILE;..." -P tests/check-printf-call.cmake
+cmake_minimum_required(VERSION 3.25)
+# Tools' words in English (docs/testing.md, "Paths and languages").
+set(ENV{LC_ALL} C.UTF-8)
+
+execute_process(COMMAND ${NM} --undefined-only --format=posix ${OBJECTS}
+  OUTPUT_VARIABLE symbols ERROR_VARIABLE error RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${NM} failed on ${OBJECTS} (${result}): ${error}")
+endif()
+# One line a symbol: its name, its type, and for a defined one its value.
+string(REPLACE "\n" ";" lines "${symbols}")
+set(calls "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([^ ]+) U")
+    list(APPEND calls "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+
+set(failures "")
+if(NOT "printf" IN_LIST calls AND NOT "__printf_chk" IN_LIST calls)
+  string(APPEND failures "no call of printf (nor __printf_chk)\n")
+endif()
+foreach(replacement IN ITEMS putchar puts fputs fputc putc fwrite)
+  if(replacement IN_LIST calls)
+    string(APPEND failures "a call of ${replacement}, which test.cpp does not make\n")
+  endif()
+endforeach()
+list(JOIN calls " " calls)
+if(failures)
+  message(FATAL_ERROR "${OBJECTS}:\n${failures}It calls: ${calls}")
+endif()
+message(STATUS "${OBJECTS} calls: ${calls}")
