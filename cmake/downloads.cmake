@@ -7,13 +7,14 @@
 
 # Each download, by the end of its archive's name (download_file, below), in
 # the order of the tables.
-set(downloads linux-x86_64 linux-i686 linux-aarch64 linux-arm win32 win64)
+set(downloads linux-x86_64 linux-i686 linux-aarch64 linux-arm linux-riscv64 win32 win64)
 
 # The preset that builds each (CMakePresets.json).
 set(download_linux-x86_64_preset release)
 set(download_linux-i686_preset linux-i386)
 set(download_linux-aarch64_preset linux-aarch64)
 set(download_linux-arm_preset linux-arm)
+set(download_linux-riscv64_preset linux-riscv64)
 set(download_win32_preset win32)
 set(download_win64_preset win64)
 
@@ -29,6 +30,8 @@ set(download_linux-aarch64_runs_on
   "Linux on 64-bit ARM, Cortex-A53 or later (Raspberry Pi 3 or later with a 64-bit system, ARM servers and laptops)")
 set(download_linux-arm_runs_on
   "Linux on 32-bit ARM, ARMv5TE (ARM926) or later, Debian's armel and armhf alike (every Raspberry Pi with a 32-bit system, the Pi 1 and Zero with their ARM1176 included)")
+set(download_linux-riscv64_runs_on
+  "Linux on 64-bit RISC-V, RV64GC, from the SiFive U54 on (VisionFive 2, Milk-V, Lichee Pi 4A and other boards)")
 set(download_win32_runs_on "Windows XP or later, 32-bit or 64-bit")
 set(download_win64_runs_on "64-bit Windows, Windows XP Professional x64 Edition or later")
 
@@ -38,6 +41,7 @@ set(processor_name_pentium2 "Pentium II")
 set(processor_name_cortex-a53 "Cortex-A53")
 set(processor_name_arm926 "ARM926")
 set(processor_name_arm1176 "ARM1176")
+set(processor_name_sifive-u54 "SiFive U54")
 
 # What a computer says of itself that tells which download fits it: for
 # Linux, what `uname -m` prints and, on Debian and the systems made from it,
@@ -51,8 +55,20 @@ set(download_linux-aarch64_uname "aarch64")
 set(download_linux-aarch64_dpkg "arm64")
 set(download_linux-arm_uname "armv8l, armv7l, armv6l, armv5tel, armv5tejl")
 set(download_linux-arm_dpkg "armhf, armel")
+set(download_linux-riscv64_uname "riscv64")
+set(download_linux-riscv64_dpkg "riscv64")
 set(download_win32_system_type "32-bit operating system (the 32-bit zip runs on 64-bit Windows too)")
 set(download_win64_system_type "64-bit operating system")
+
+# The C library that each Linux download carries, linked in statically:
+# musl where Debian 12 has it for the architecture, else glibc.
+# cmake/packaging.cmake stops the configure of a build that links another.
+# The Windows downloads take the system's msvcrt.dll.
+set(download_linux-x86_64_c_library musl)
+set(download_linux-i686_c_library musl)
+set(download_linux-aarch64_c_library musl)
+set(download_linux-arm_c_library musl)
+set(download_linux-riscv64_c_library glibc)
 
 # How a person checks a download against SHA256SUMS, @FILE@ standing for the
 # archive's name; the archives' README.txt and the release notes give these
@@ -76,7 +92,7 @@ foreach(system IN LISTS downloads)
   if(system MATCHES "^win")
     set(facts preset runs_on system_type oldest_windows oldest_windows_version)
   else()
-    set(facts preset runs_on uname dpkg)
+    set(facts preset runs_on uname dpkg c_library)
   endif()
   foreach(fact IN LISTS facts)
     if("${download_${system}_${fact}}" STREQUAL "")
@@ -102,10 +118,15 @@ endfunction()
 
 # downloads_table(VARIABLE VERSION): the table of downloads, in Markdown.
 function(downloads_table variable version)
-  set(table "| file | runs on |\n|---|---|\n")
+  set(table "| file | runs on | C library |\n|---|---|---|\n")
   foreach(system IN LISTS downloads)
     download_file(file ${system} "${version}")
-    string(APPEND table "| `${file}` | ${download_${system}_runs_on} |\n")
+    if(system MATCHES "^win")
+      set(library "the system's msvcrt.dll")
+    else()
+      set(library "${download_${system}_c_library}, linked in")
+    endif()
+    string(APPEND table "| `${file}` | ${download_${system}_runs_on} | ${library} |\n")
   endforeach()
   set(${variable} "${table}" PARENT_SCOPE)
 endfunction()

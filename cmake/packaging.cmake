@@ -163,7 +163,8 @@ endfunction()
 #   download fits; the README.txt must name every one;
 # - CAUSE_*: the causes of the write errors (cmake/write-errors.cmake), which
 #   the case table expects too, but for CAUSE_READER_GONE_WINDOWS: there the
-#   case table accepts any cause;
+#   case table accepts any cause; CAUSE_LOST in the words of C_LIBRARY, the
+#   C library that a Linux download carries (cmake/downloads.cmake);
 # - CHECK_*: the commands that check the download against SHA256SUMS, and
 #   the list of which download fits, WHICH_DOWNLOAD for Linux and WHICH_ZIP
 #   for Windows (cmake/downloads.cmake);
@@ -225,7 +226,21 @@ function(write_archive_texts)
   include(${PROJECT_SOURCE_DIR}/cmake/write-errors.cmake)
   set(CAUSE_FULL "${write_error_full}")
   set(CAUSE_CLOSED "${write_error_closed}")
-  set(CAUSE_LOST "${write_error_lost_musl}")
+  if(NOT WIN32)
+    # The C library that the download carries, as cmake/downloads.cmake
+    # says, must be the one this build links.
+    set(C_LIBRARY ${download_${CPACK_SYSTEM_NAME}_c_library})
+    if(PROGRAM_MUSL_SPECS)
+      set(linked musl)
+    else()
+      set(linked glibc)
+    endif()
+    if(NOT C_LIBRARY STREQUAL linked)
+      message(FATAL_ERROR "cmake/downloads.cmake says that ${CPACK_SYSTEM_NAME} carries ${C_LIBRARY};"
+        " this build links ${linked} (PROGRAM_MUSL_SPECS)")
+    endif()
+    set(CAUSE_LOST "${write_error_lost_${C_LIBRARY}}")
+  endif()
   set(CAUSE_READER_GONE "${write_error_reader_gone}")
   set(CAUSE_READER_GONE_WINDOWS "${write_error_reader_gone_windows}")
 

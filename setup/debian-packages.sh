@@ -67,7 +67,8 @@ g++-aarch64-linux-gnu    aarch64-linux-gnu-g++     # 64-bit ARM Linux
 musl-dev:arm64           /usr/lib/aarch64-linux-musl/musl-gcc.specs
 g++-arm-linux-gnueabi    arm-linux-gnueabi-g++     # 32-bit ARM Linux (ARMv5TE, soft float)
 musl-dev:armel           /usr/lib/arm-linux-musleabi/musl-gcc.specs
-qemu-user      qemu-i386 qemu-aarch64 qemu-arm  # running them
+g++-riscv64-linux-gnu    riscv64-linux-gnu-g++     # 64-bit RISC-V Linux, with glibc: Debian 12 has no musl for it
+qemu-user      qemu-i386 qemu-aarch64 qemu-arm qemu-riscv64  # running them
 hyperfine      hyperfine              # the start-up benchmark
 busybox        /bin/busybox
 time           /usr/bin/time
