@@ -13,7 +13,7 @@
 # Included, it sets these three; a build's configure is made again when
 # CHANGELOG.md changes. As a script, `cmake -P cmake/version.cmake` prints
 # them one a line, in that order (packaging/presets.sh).
-set(program_version 1.3.0)
+set(program_version 1.4.0)
 
 set(changelog ${CMAKE_CURRENT_LIST_DIR}/../CHANGELOG.md)
 set(first_section "")
