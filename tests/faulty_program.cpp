@@ -1,4 +1,4 @@
-// Deliberately faulty builds of the program, for the case table's --faulty.
+// Deliberately faulty builds of the program, for the case table's --caught-by.
 // Each is built with one of these defined and carries that one fault, so
 // that the one case made for it must catch it:
 //   FAULT_LINE_END       a line end after the 6

@@ -1,6 +1,6 @@
 # shellcheck shell=bash
-# Sourced by the scripts that start commands which must not outlive them
-# (tests/run-all.sh, tests/gtest-shards.sh): the one way to start a command
+# Sourced by the test command (tests/run-all.sh), whose steps must not
+# outlive it: the one way to start a command
 # in a process group of its own, pass INT, TERM and HUP on to every such
 # group, and stop them with TERM and then KILL after a deadline. A signal
 # sent to a group reaches every process of the command, the ones that it

@@ -38,6 +38,10 @@ source tests/process-groups.sh
 group_traps
 
 bash setup/debian-packages.sh all {lock}>&- || exit 1
+# Each build's tests run as many at once as the machine has processors; a
+# test that takes more than one says so (PROCESSORS, tests/CMakeLists.txt).
+CTEST_PARALLEL_LEVEL=$(nproc) || exit 1
+export CTEST_PARALLEL_LEVEL
 # shellcheck source-path=SCRIPTDIR/..
 source packaging/presets.sh
 mapfile -t workflows < <(presets workflow)

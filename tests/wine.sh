@@ -26,9 +26,9 @@
 #     --skip "LoaderVariables=under Wine" --skip "StdoutCloseFails=under Wine" \
 #     --emulator
 # Under Wine the table skips those two cases (tests/CMakeLists.txt says
-# why); it ends with 0 when every other case passed. With --faulty
-# "NoArguments=$PWD/tests/faulty_line_end.exe" it runs that faulty build
-# too, and ends with 3.
+# why); its last line says whether every other case passed. With
+# --program "$PWD/tests/faulty_line_end.exe" --caught-by NoArguments it
+# runs that faulty build through its case instead.
 # For win32, from build/win32: 32-bit Wine needs a kernel that runs 32-bit
 # code, and tests/guest/i386.sh runs a command in a qemu guest where this
 # kernel runs none. End the first command with the RUNNER (the one that

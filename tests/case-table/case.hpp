@@ -17,7 +17,6 @@
 // What the table runs against, from its command line (case_table.cpp).
 struct Target {
     std::string program;
-    std::map<std::string, std::string> faulty; // case name -> the faulty build made for it
     std::vector<std::string> emulator;
     bool windows = false;
     std::string preload;

@@ -3,20 +3,21 @@
 // checks the exact bytes on its standard output and standard error and how it
 // ended.
 //
-// usage: case_table [GoogleTest options] --program PATH [--faulty CASE=PATH]...
+// usage: case_table [GoogleTest options] --program PATH [--caught-by CASE]
 //                     [--windows] [--preload LIBRARY --loader-control PROGRAM]
 //                     [--strace PATH]
 //                     [--eio-words TEXT] [--skip CASE=REASON]...
 //                     [--emulator COMMAND [ARGUMENT]...]
 //
 //   --program    the executable under test
-//   --faulty     a deliberately faulty build of the program with one fault,
-//                which the case CASE must catch: it runs through that case
-//                after the program's own cases, unless the case is skipped,
-//                and must fail it. The table then ends with exit status 3
-//                when every faulty build failed its case and every case of
-//                the program passed, so that whatever runs the table shows
-//                that it passes a failure on
+//   --caught-by  the program is a deliberately faulty build with one fault,
+//                which the case CASE must catch: only that case runs, and
+//                it must fail the build
+//   Its last line says how the table ended, and is the verdict that counts
+//   (a runner between the table and whoever reads it may lose its exit
+//   status, never its output): "case_table: every case that ran passed"
+//   or "case_table: the case CASE caught the faulty build". Its exit
+//   status: 0 after either, 1 otherwise, 2 for a usage error.
 //   --windows    the program is a Windows executable: a pipe whose reader has
 //                gone is a write error there (Windows has no SIGPIPE), a
 //                command line is shorter than on Linux (NearLimitArgs),
@@ -61,10 +62,6 @@ void PrintTo(const Case &c, std::ostream *os)
 namespace {
 
 Target target;
-
-// The table's exit status when the faulty builds failed their cases and every
-// case of the program passed; GoogleTest's own are 0 and 1.
-constexpr int faulty_build_caught = 3;
 
 class Program : public testing::TestWithParam<Case> {};
 
@@ -111,93 +108,44 @@ TEST_P(Program, BehavesAsDocumented)
 INSTANTIATE_TEST_SUITE_P(Cases, Program, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<Case> &info) { return info.param.name; });
 
-// A faulty build (--faulty) and the case made to catch it.
-struct FaultyRun {
-    Case c;
-    std::string build;
-};
-
-// The faulty builds that this run of the table runs, each through its case:
-// those whose case the target does not skip. Split into N shards
-// (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX), shard i takes the runs i, i + N,
-// i + 2N, ... of them, as GoogleTest splits tests, and a shard left with none
-// takes one anyway, so that every shard has a failure of its own to return.
-std::vector<FaultyRun> FaultyRuns()
-{
-    std::vector<FaultyRun> marked;
-    for (const Case &c : Cases()) {
-        const auto faulty = target.faulty.find(c.name);
-        if (faulty != target.faulty.end() && target.skips.count(c.name) == 0) {
-            marked.push_back({c, faulty->second});
-        }
-    }
-    const char *total_text = std::getenv("GTEST_TOTAL_SHARDS");
-    const char *index_text = std::getenv("GTEST_SHARD_INDEX");
-    const std::size_t total = total_text != nullptr ? std::strtoul(total_text, nullptr, 10) : 1;
-    const std::size_t index = index_text != nullptr ? std::strtoul(index_text, nullptr, 10) : 0;
-    if (marked.empty() || total <= 1) {
-        return marked;
-    }
-    std::vector<FaultyRun> taken;
-    for (std::size_t i = index; i < marked.size(); i += total) {
-        taken.push_back(marked[i]);
-    }
-    if (taken.empty()) {
-        taken.push_back(marked[index % marked.size()]);
-    }
-    return taken;
-}
-
-// Runs this process's faulty builds (--faulty), each through its case, and
-// returns whether the table told every run apart from the program: the run
-// ended as every faulty build does in its case (status 0, nothing on
+// Runs the program, a faulty build (--caught-by), through the case made to
+// catch it, and returns whether the case told it apart from the program: the
+// run ended as every faulty build does in its case (status 0, nothing on
 // standard error), so that it was the faulty build that ran and not an
 // emulator failing to start it, and it differed from what the case expects.
-bool FaultyBuildsCaught()
+bool CaughtByCase(const std::string &name)
 {
-    const std::vector<FaultyRun> taken = FaultyRuns();
-    bool caught = true;
-    for (const auto &[c, build] : taken) {
-        Outcome run;
-        Launch(c, target, build, run);
-        if (testing::Test::HasFailure() || !run.ending) {
-            std::printf("case_table: faulty build, %s: the run failed (above)\n", c.name);
-            return false;
-        }
-        if (*run.ending != Exited(0) || !run.err.empty()) {
-            std::printf("case_table: faulty build, %s: ended with %s and standard error %s, "
-                        "not as its faulty build ends (exit status 0, nothing): it was not "
-                        "what ran\n",
-                        c.name, Describe(*run.ending).c_str(), Visible(run.err).c_str());
-            caught = false;
-            continue;
-        }
-        const std::vector<std::string> differences = Differences(c, target, run);
-        if (differences.empty()) {
-            std::printf("case_table: faulty build, %s: passed: the table cannot tell %s from "
-                        "the program\n",
-                        c.name, build.c_str());
-            caught = false;
-            continue;
-        }
-        std::string listed;
-        for (const std::string &difference : differences) {
-            listed += (listed.empty() ? "" : "; ") + difference;
-        }
-        std::printf("case_table: faulty build, %s: failed, as it must (%s)\n", c.name,
-                    listed.c_str());
-    }
-    if (taken.empty()) {
-        std::printf("case_table: the case of every faulty build is skipped\n");
+    const auto named = [&name](const Case &c) { return name == c.name; };
+    const auto c = std::find_if(Cases().begin(), Cases().end(), named);
+    Outcome run;
+    Launch(*c, target, target.program, run);
+    if (testing::Test::HasFailure() || !run.ending) {
+        std::printf("case_table: %s: the run of the faulty build failed (above)\n", c->name);
         return false;
     }
-    return caught;
+    if (*run.ending != Exited(0) || !run.err.empty()) {
+        std::printf("case_table: %s: the faulty build ended with %s and standard error %s, "
+                    "not as it ends (exit status 0, nothing): it was not what ran\n",
+                    c->name, Describe(*run.ending).c_str(), Visible(run.err).c_str());
+        return false;
+    }
+    const std::vector<std::string> differences = Differences(*c, target, run);
+    if (differences.empty()) {
+        std::printf("case_table: %s: passed: the case cannot tell the faulty build %s from the "
+                    "program\n",
+                    c->name, target.program.c_str());
+        return false;
+    }
+    std::string listed;
+    for (const std::string &difference : differences) {
+        listed += (listed.empty() ? "" : "; ") + difference;
+    }
+    std::printf("case_table: the case %s caught the faulty build (%s)\n", c->name, listed.c_str());
+    return true;
 }
 
 // After the program's cases: 1 when none of them ran (a filter that matches
-// none, say) or one failed. Otherwise GoogleTest's status without --faulty,
-// and with it faulty_build_caught when every faulty build failed its case,
-// else 1.
+// none, say) or one failed, else 0, each said on the last line.
 int ExitStatus(int gtest_status)
 {
     if (GTEST_FLAG_GET(list_tests)) {
@@ -208,17 +156,12 @@ int ExitStatus(int gtest_status)
         std::printf("case_table: none of the program's cases ran\n");
         return 1;
     }
-    if (target.faulty.empty()) {
-        return gtest_status;
-    }
-    const bool caught = FaultyBuildsCaught();
-    if (gtest_status != 0 || !caught) {
+    if (gtest_status != 0) {
+        std::printf("case_table: a case failed (above)\n");
         return 1;
     }
-    std::printf("case_table: the faulty builds failed their cases, as they must, and every "
-                "case of the program passed: exit status %d\n",
-                faulty_build_caught);
-    return faulty_build_caught;
+    std::printf("case_table: every case that ran passed\n");
+    return 0;
 }
 
 } // namespace
@@ -226,19 +169,13 @@ int ExitStatus(int gtest_status)
 int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    std::string caught_by;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--program" && i + 1 < argc) {
             target.program = argv[++i];
-        } else if (arg == "--faulty" && i + 1 < argc) {
-            const std::string faulty = argv[++i];
-            const std::size_t eq = faulty.find('=');
-            if (eq == std::string::npos) {
-                std::fprintf(stderr, "case_table: --faulty takes CASE=PATH, not %s\n",
-                             faulty.c_str());
-                return 2;
-            }
-            target.faulty[faulty.substr(0, eq)] = faulty.substr(eq + 1);
+        } else if (arg == "--caught-by" && i + 1 < argc) {
+            caught_by = argv[++i];
         } else if (arg == "--strace" && i + 1 < argc) {
             target.strace = argv[++i];
         } else if (arg == "--eio-words" && i + 1 < argc) {
@@ -265,12 +202,16 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "case_table: --program PATH is required\n");
         return 2;
     }
-    for (const auto &faulty : target.faulty) {
-        const std::string &name = faulty.first;
-        const auto named = [&name](const Case &c) { return name == c.name; };
+    if (!caught_by.empty()) {
+        const auto named = [&caught_by](const Case &c) { return caught_by == c.name; };
         if (std::none_of(Cases().begin(), Cases().end(), named)) {
-            std::fprintf(stderr, "case_table: --faulty %s=%s: no case is named %s\n", name.c_str(),
-                         faulty.second.c_str(), name.c_str());
+            std::fprintf(stderr, "case_table: --caught-by %s: no case is named so\n",
+                         caught_by.c_str());
+            return 2;
+        }
+        if (target.skips.count(caught_by) != 0) {
+            std::fprintf(stderr, "case_table: --caught-by %s: the case is skipped here\n",
+                         caught_by.c_str());
             return 2;
         }
     }
@@ -290,6 +231,9 @@ int main(int argc, char **argv)
     if (signal(SIGPIPE, SIG_IGN) == SIG_ERR) {
         std::perror("case_table: signal");
         return 2;
+    }
+    if (!caught_by.empty()) {
+        return CaughtByCase(caught_by) ? 0 : 1;
     }
     return ExitStatus(RUN_ALL_TESTS());
 }

@@ -7,7 +7,7 @@
 # Linux code on any kernel.)
 #
 # usage: i386.sh [RUN.SH OPTION]... -- COMMAND [ARG]...
-#          the options are run.sh's (--image, --writable, --time-limit), for
+#          the options are run.sh's (--image, --writable, --time-limit, --cpus), for
 #          the guest; run here, the command needs none of them. I386_GUEST=1
 #          takes the guest even where the kernel would run the command.
 #        i386.sh --probe

@@ -9,7 +9,7 @@
 # console log of the last run is DIR/console.log.
 #
 # usage: run.sh [--image DIR] [--writable HOSTDIR]... [--time-limit SECONDS]
-#               -- COMMAND [ARG]...
+#               [--cpus N] -- COMMAND [ARG]...
 #        run.sh --help
 #   --image DIR         the image folder (default: $GUEST_IMAGE, else
 #                       ${XDG_CACHE_HOME:-~/.cache}/test-guest)
@@ -17,6 +17,7 @@
 #                       path (everything else it writes is thrown away)
 #   --time-limit S      stop the guest when the command has not ended S
 #                       seconds after the guest started (default 900)
+#   --cpus N            the guest's processors, each a host thread (default 2)
 # Exit status: COMMAND's, or 125 with a message starting "run.sh:" when the
 # guest cannot run it (no qemu, no image, a guest that does not come up, a
 # command past the time limit, no exit status returned); 2 for a usage error
@@ -32,13 +33,14 @@ fail() {
   echo "run.sh: $*" >&2
   exit 125
 }
-usage="usage: run.sh [--image DIR] [--writable HOSTDIR]... [--time-limit SECONDS] -- COMMAND [ARG]..."
+usage="usage: run.sh [--image DIR] [--writable HOSTDIR]... [--time-limit SECONDS] [--cpus N] -- COMMAND [ARG]..."
 usage_error() {
   echo "run.sh: $* ($usage)" >&2
   exit 2
 }
 image=${GUEST_IMAGE:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/test-guest}
 time_limit=900
+cpus=2
 writable=()
 while (($#)); do
   case $1 in
@@ -50,6 +52,7 @@ while (($#)); do
     --writable) (($# >= 2)) || usage_error "--writable needs a folder"; writable+=("$2"); shift 2 ;;
     --time-limit) [[ ${2:-} =~ ^[1-9][0-9]*$ ]] || usage_error "--time-limit needs a number of seconds"
       time_limit=$2; shift 2 ;;
+    --cpus) [[ ${2:-} =~ ^[1-9][0-9]*$ ]] || usage_error "--cpus needs a number"; cpus=$2; shift 2 ;;
     --) shift; break ;;
     *) usage_error "unknown option $1" ;;
   esac
@@ -117,7 +120,7 @@ started=$SECONDS
 for attempt in 1 2 3; do
   rm -f "$io/status" "$io/stdout" "$io/stderr"
   setpriv --pdeathsig KILL -- \
-    "$qemu" -machine q35 -cpu max,-smap -smp 2 -m 3072 -nodefaults -display none -no-reboot \
+    "$qemu" -machine q35 -cpu max,-smap -smp "$cpus" -m 3072 -nodefaults -display none -no-reboot \
     -chardev "file,id=console,path=$(opt "$io/console.log")" -serial chardev:console \
     -kernel "$image/kernel" -initrd "$image/initramfs" \
     -append "console=ttyS0 panic=-1 mitigations=off" "${shares[@]}" </dev/null >"$io/qemu.log" 2>&1 &
