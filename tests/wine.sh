@@ -4,12 +4,10 @@
 # as a tar in the build tree, and one wineserver for the whole command.
 #
 # usage: wine.sh win32|win64 prefix TAR [-- RUNNER...]
-#          makes TAR unless TAR.stamp says it is current (the Wine package's
-#          version and this script), holding TAR.lock meanwhile. The check
-#          runs here; only the making runs through RUNNER, if given (for
-#          win32: tests/guest/i386.sh with TAR's folder as --writable, as
-#          the making needs 32-bit code), as this script's own mode
-#          make-prefix.
+#          makes TAR (the build makes it when Wine or this script changes,
+#          tests/CMakeLists.txt), through RUNNER if given (for win32:
+#          tests/guest/i386.sh with TAR's folder as --writable, as the making
+#          needs 32-bit code), as this script's own mode make-prefix.
 #        wine.sh win32|win64 run TAR --prefix DIR -- COMMAND [ARG]...
 #          unpacks TAR into DIR, starts its wineserver, runs COMMAND with
 #          the Wine command appended as its last arguments (the case table
@@ -45,8 +43,8 @@ fail() { # fail STATUS MESSAGE
   exit "$1"
 }
 (($# >= 3)) || fail 2 "$usage"
-# shellcheck source-path=SCRIPTDIR source=lock-and-stamp.sh
-source "$(dirname "$0")/lock-and-stamp.sh"
+# shellcheck source-path=SCRIPTDIR source=locks.sh
+source "$(dirname "$0")/locks.sh"
 arch=$1 mode=$2 tar=$3
 shift 3
 case $arch in
@@ -89,18 +87,8 @@ stop_wineserver() {
   WINEPREFIX=$1 "$wineserver" -w >/dev/null 2>&1 || true
 }
 
-# Made anew when the Wine package or this script changes.
-stamp="$package $(dpkg-query -W -f='${Version}' "$package")
-wine.sh $(sha256sum "$0" | cut -d' ' -f1)"
-
 case $mode in
   prefix)
-    hold "$tar.lock" || fail 125 "cannot lock $tar.lock"
-    if [[ -f $tar ]] && is_current "$tar.stamp" "$stamp"; then
-      echo "wine.sh: $tar is up to date ($package)" >&2
-      exit 0
-    fi
-    # The lock stays held through exec, by the maker, until it has ended.
     if (($#)); then
       [[ $1 == -- && $# -ge 2 ]] || fail 2 "$usage"
       shift
@@ -152,17 +140,15 @@ case $mode in
       mapfile -t targets <<<"${links[$d]%$'\n'}"
       ln -sf -t "$d" "${targets[@]}"
     done
-    rm -f "$tar.stamp"
     tar -C "$work" -cf "$tar.tmp" prefix
     mv -f "$tar.tmp" "$tar"
-    mark_current "$tar.stamp" "$stamp"
     echo "wine.sh: made $tar ($package, $(du -h "$tar" | cut -f1))" >&2
     ;;
   run)
     [[ ${1:-} == --prefix && $# -ge 4 && $3 == -- ]] || fail 2 "$usage"
     prefix=$2
     shift 3
-    [[ -f $tar ]] || fail 125 "no prefix $tar (make it with: wine.sh $arch prefix $tar)"
+    [[ -f $tar ]] || fail 125 "no prefix $tar (build the tests, or: wine.sh $arch prefix $tar)"
     # A run holds DIR.lock while it lives: a second run on the same DIR
     # waits. A DIR found then was left by a run that was killed, marked as
     # ours; its wineserver may still be waiting out its 30 s.

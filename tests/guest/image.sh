@@ -2,9 +2,11 @@
 # Makes the qemu guest's boot files in DIR: DIR/kernel (Debian's own x86-64
 # kernel, uncompressed when it can boot that way, else the bzImage) and
 # DIR/initramfs (cpio.gz: static busybox, the 9p/overlay modules, ./init).
-# Its packages come from apt (apt-get download, nothing installed) and stay
-# in DIR. DIR/stamp says what the image was made from; while it still matches,
-# this does nothing. Messages go to standard error.
+# Its packages come from apt (apt-get download, nothing installed), at the
+# versions that apt names now, and stay in DIR, so that making the image
+# again downloads only a version not yet there. The build makes it when
+# this script, init or apt's lists change (tests/CMakeLists.txt). Messages
+# go to standard error.
 #
 # usage: image.sh DIR        e.g. bash tests/guest/image.sh build/win32/guest
 # clear: rm -r DIR
@@ -19,27 +21,11 @@ if (($# != 1)); then
   exit 2
 fi
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source-path=SCRIPTDIR source=../lock-and-stamp.sh
-source "$here/../lock-and-stamp.sh"
 mkdir -p "$1"
 dir=$(cd "$1" && pwd)
 # In the order they depend on each other; init loads them so.
 modules=(virtio_ring virtio virtio_pci_modern_dev virtio_pci_legacy_dev virtio_pci
   9pnet 9pnet_virtio netfs fscache 9p overlay)
-
-# Only one maker at a time per DIR; the others wait and then find it current.
-hold "$dir/.lock" || exit 1
-
-scripts=$(sha256sum "$here/image.sh" "$here/init" | sed "s| .*/| |")
-# The versions apt names change only with its package lists: while none of
-# them is newer than the stamp and the scripts are the same, the image is
-# current without asking apt, which takes seconds.
-if [[ -f $dir/kernel && -f $dir/initramfs && -f $dir/stamp ]] &&
-  [[ $(tail -n +3 "$dir/stamp") == "$scripts" ]] &&
-  [[ -z $(find /var/lib/apt/lists -maxdepth 1 -type f -newer "$dir/stamp" -print -quit) ]]; then
-  echo "image.sh: $dir is up to date ($(head -n 2 "$dir/stamp" | paste -sd ' '))"
-  exit 0
-fi
 
 # One look-up (apt-cache takes seconds here): the kernel that
 # linux-image-amd64 depends on, at the version it names, and busybox-static.
@@ -66,18 +52,7 @@ if [[ -z ${kver:-} || -z ${bver:-} ]]; then
   echo "image.sh: apt names no version of the kernel linux-image-amd64 depends on, or of busybox-static" >&2
   exit 1
 fi
-stamp="$kpkg $kver
-busybox-static $bver
-$scripts"
-
-if [[ -f $dir/kernel && -f $dir/initramfs ]] && is_current "$dir/stamp" "$stamp"; then
-  echo "image.sh: $dir is up to date ($kpkg $kver, busybox-static $bver)"
-  # Checked against apt's lists as they are now.
-  touch "$dir/stamp"
-  exit 0
-fi
 echo "image.sh: making $dir ($kpkg $kver, busybox-static $bver)"
-rm -f "$dir/stamp"
 
 # apt-get names the files itself (version with its epoch escaped): download
 # into an empty folder and keep the result under a name of our own. That
@@ -146,7 +121,6 @@ done
 
 mv "$kernel" "$dir/kernel"
 mv "$work/initramfs" "$dir/initramfs"
-mark_current "$dir/stamp" "$stamp"
 if [[ $kernel == "$vmlinuz" ]]; then
   echo "image.sh: made $dir (compressed kernel: found no bootable ELF inside it)"
 else

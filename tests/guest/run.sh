@@ -5,8 +5,8 @@
 # group ids. Its standard output and error come back here once it has ended
 # (not while it runs), and its exit status becomes this script's. Its standard
 # input is /dev/null. The guest's kernel and initramfs are made by image.sh
-# (called from here; it reuses them while they are current). The guest's
-# console log of the last run is DIR/console.log.
+# (the build makes them in build/win32/guest). The guest's console log of
+# the last run is DIR/console.log.
 #
 # usage: run.sh [--image DIR] [--writable HOSTDIR]... [--time-limit SECONDS]
 #               [--cpus N] -- COMMAND [ARG]...
@@ -58,10 +58,11 @@ while (($#)); do
   esac
 done
 (($#)) || usage_error "no command given"
-# shellcheck source-path=SCRIPTDIR source=../lock-and-stamp.sh
-source "$(dirname "$0")/../lock-and-stamp.sh"
+# shellcheck source-path=SCRIPTDIR source=../locks.sh
+source "$(dirname "$0")/../locks.sh"
 qemu=$(command -v qemu-system-x86_64) || fail "qemu-system-x86_64 not found (Debian package qemu-system-x86)"
-bash "$(dirname "$0")/image.sh" "$image" || fail "cannot make the guest image in $image"
+[[ -f $image/kernel && -f $image/initramfs ]] ||
+  fail "no guest image in $image: build the win32 tests, or make it with tests/guest/image.sh $image"
 image=$(cd "$image" && pwd)
 
 # Each run holds a lock on its folder's lock file while it lives; a lock

@@ -1,11 +1,9 @@
 # shellcheck shell=bash
-# Sourced by the scripts that make things and keep them for later runs, or
-# give a run a folder of its own: tests/wine.sh (a Wine prefix, and the
-# folder a table runs it in), tests/guest/image.sh (the guest's boot files)
-# and tests/guest/run.sh (a guest run's folder). One way to hold a lock, for
-# all three; one way to keep a stamp file, for wine.sh and image.sh; and, for
-# run.sh, whose runs each lock a folder of their own, a way to tell one left
-# by a run that was killed.
+# Sourced by the scripts that give a run a folder of its own: tests/wine.sh
+# (the folder that a run unpacks its Wine prefix into) and
+# tests/guest/run.sh (a guest run's folder). One way to hold a lock, for
+# both; and, for run.sh, whose runs each lock a folder of their own, a way
+# to tell one left by a run that was killed.
 
 declare -gA held_locks=()
 
@@ -46,18 +44,4 @@ left_by_killed_run() {
   fi
   exec {fd}<&-
   [[ $killed == yes ]]
-}
-
-# is_current STAMP TEXT: whether the stamp file STAMP holds TEXT, that is,
-# whether the thing it stamps is up to date: made from what TEXT names
-# (package versions, checksums of the scripts that made it).
-is_current() {
-  [[ -f $1 && $(<"$1") == "$2" ]]
-}
-
-# mark_current STAMP TEXT: writes TEXT to the stamp file STAMP, for a thing
-# just made from what TEXT names. Remove STAMP before making the thing
-# again, so that a build that fails half-way leaves no stamp.
-mark_current() {
-  printf '%s\n' "$2" >"$1.tmp" && mv -f "$1.tmp" "$1"
 }
