@@ -9,6 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <iosfwd>
+#include <limits>
 #include <map>
 #include <string>
 #include <variant>
@@ -24,6 +25,11 @@ struct Target {
     std::string strace;
     std::string eio_words = std::strerror(EIO);
     std::map<std::string, std::string> skips; // case name -> reason
+    // When the table's time (--time-limit) runs out, in MonotonicSeconds'
+    // time: a program still running then is stopped, and no case starts
+    // after it.
+    double deadline = std::numeric_limits<double>::infinity();
+    long time_limit = 0;
 };
 
 // What the program's standard input is.

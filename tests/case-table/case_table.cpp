@@ -7,7 +7,7 @@
 //                     [--windows] [--preload LIBRARY --loader-control PROGRAM]
 //                     [--strace PATH]
 //                     [--eio-words TEXT] [--skip CASE=REASON]...
-//                     [--emulator COMMAND [ARGUMENT]...]
+//                     [--time-limit SECONDS] [--emulator COMMAND [ARGUMENT]...]
 //
 //   --program    the executable under test
 //   --caught-by  the program is a deliberately faulty build with one fault,
@@ -36,6 +36,9 @@
 //   --skip       skip a case on this target, with the reason; a case that
 //                needs --preload and --loader-control, or --strace, must be
 //                given them or skipped
+//   --time-limit how long the whole table may take: a program still running
+//                when it has run out is stopped and its case fails, saying
+//                so, and no case starts after it (default: no limit)
 //   --emulator   the rest of the command line is a command that the program is
 //                run through (qemu, wine, valgrind)
 
@@ -95,7 +98,8 @@ TEST_P(Program, BehavesAsDocumented)
     }
     Outcome run;
     ASSERT_NO_FATAL_FAILURE(Launch(c, target, target.program, run));
-    ASSERT_TRUE(run.ending) << "the program did not end";
+    ASSERT_TRUE(run.ending) << "the program did not end before the table's time limit of "
+                            << target.time_limit << " s (--time-limit) ran out: stopped";
     // An emulator that fails to start the program fails in its own words, on
     // the same standard error: a failed case shows all of it, whole.
     SCOPED_TRACE("the run ended with " + Describe(*run.ending) +
@@ -190,6 +194,15 @@ int main(int argc, char **argv)
             const std::string skip = argv[++i];
             const std::size_t eq = skip.find('=');
             target.skips[skip.substr(0, eq)] = eq == std::string::npos ? "" : skip.substr(eq + 1);
+        } else if (arg == "--time-limit" && i + 1 < argc) {
+            char *end = nullptr;
+            target.time_limit = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || target.time_limit <= 0) {
+                std::fprintf(stderr, "case_table: --time-limit takes a number of seconds, not %s\n",
+                             argv[i]);
+                return 2;
+            }
+            target.deadline = MonotonicSeconds() + static_cast<double>(target.time_limit);
         } else if (arg == "--emulator" && i + 1 < argc) {
             target.emulator.assign(argv + i + 1, argv + argc);
             break;

@@ -205,6 +205,9 @@ std::vector<char *> Pointers(std::vector<std::string> &strings)
 
 void Launch(const Case &c, const Target &target, const std::string &program, Outcome &run)
 {
+    ASSERT_LT(MonotonicSeconds(), target.deadline)
+        << "not started: the table's time limit of " << target.time_limit
+        << " s (--time-limit) ran out at an earlier case";
     SpawnActions spawn_actions;
     ASSERT_TRUE(spawn_actions.ready) << "posix_spawn_file_actions_init failed";
     SpawnAttributes spawn_attributes;
@@ -259,7 +262,7 @@ void Launch(const Case &c, const Target &target, const std::string &program, Out
         streams.slave.Close();
         sources.push_back({streams.master.fd, &run.out, true});
     }
-    ASSERT_NO_FATAL_FAILURE(Collect(child, sources, run));
+    ASSERT_NO_FATAL_FAILURE(Collect(child, sources, run, target.deadline));
 
     if (c.out.made == Out::Made::File) {
         char buffer[4096];

@@ -62,9 +62,7 @@ Child::~Child()
     }
 }
 
-namespace {
-
-double Now()
+double MonotonicSeconds()
 {
     timespec ts{};
     if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0) {
@@ -73,6 +71,8 @@ double Now()
     }
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
+
+namespace {
 
 // waitpid is called without WUNTRACED, so a child that it returns has
 // either exited or been killed.
@@ -105,11 +105,9 @@ Read ReadOnce(const Source &source)
 
 } // namespace
 
-void Collect(Child &child, std::vector<Source> sources, Outcome &outcome)
+void Collect(Child &child, std::vector<Source> sources, Outcome &outcome, double deadline)
 {
-    const double limit_seconds = 30;
     const double terminal_linger_seconds = 2;
-    const double start = Now();
     double ended_at = 0;
     int idle_ms = 1;
     while (true) {
@@ -122,8 +120,8 @@ void Collect(Child &child, std::vector<Source> sources, Outcome &outcome)
             if (waited == child.pid) {
                 child.waited = true;
                 outcome.ending = EndingOf(status);
-                ended_at = Now();
-            } else if (Now() - start > limit_seconds) {
+                ended_at = MonotonicSeconds();
+            } else if (MonotonicSeconds() > deadline) {
                 // The whole group: what the child started (strace's tracee,
                 // Wine's processes) goes with it.
                 ASSERT_EQ(kill(-child.pid, SIGKILL), 0) << "kill: " << std::strerror(errno);
@@ -131,7 +129,7 @@ void Collect(Child &child, std::vector<Source> sources, Outcome &outcome)
                 child.waited = true;
                 return;
             }
-        } else if (sources.empty() || Now() - ended_at > terminal_linger_seconds) {
+        } else if (sources.empty() || MonotonicSeconds() - ended_at > terminal_linger_seconds) {
             return;
         }
 

@@ -81,7 +81,7 @@ struct Child {
 };
 
 // What a run gave: how the child ended (nothing when it was killed for
-// running past the time limit) and what it wrote.
+// running past the deadline) and what it wrote.
 struct Outcome {
     std::optional<Ending> ending;
     std::string out;
@@ -103,6 +103,9 @@ struct Source {
 // - a terminal passes output on a moment later: it is read until it reports
 //   EIO, once no process holds its other side;
 // - reading stops a moment after the child ended, whatever is still open;
-// - a child still running at the time limit is killed, and outcome.ending
-//   stays empty (process.cpp holds both times).
-void Collect(Child &child, std::vector<Source> sources, Outcome &outcome);
+// - a child still running at the deadline (MonotonicSeconds' time) is
+//   killed, and outcome.ending stays empty.
+void Collect(Child &child, std::vector<Source> sources, Outcome &outcome, double deadline);
+
+// The time of CLOCK_MONOTONIC, in seconds.
+double MonotonicSeconds();
