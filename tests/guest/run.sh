@@ -113,48 +113,36 @@ env -0 >"$io/env"
 printf '%s\0' "$PWD" >"$io/cwd"
 printf '%s %s %s\n' "$(id -u)" "$(id -g)" "$(id -G | tr ' ' ,)" >"$io/ids"
 
-# A boot that has not reached init within a minute is stuck (it happens at
-# timer calibration now and then): it is tried again, three times in all.
 # qemu gets SIGKILL if this script dies first (setpriv --pdeathsig), so no
 # guest outlives its run, not even one killed by a test driver's timeout.
+# One boot: a boot that stalls is a fault to be found, and its console log
+# says where (below).
 started=$SECONDS
-for attempt in 1 2 3; do
-  rm -f "$io/status" "$io/stdout" "$io/stderr"
-  setpriv --pdeathsig KILL -- \
-    "$qemu" -machine q35 -cpu max,-smap -smp "$cpus" -m 3072 -nodefaults -display none -no-reboot \
-    -chardev "file,id=console,path=$(opt "$io/console.log")" -serial chardev:console \
-    -kernel "$image/kernel" -initrd "$image/initramfs" \
-    -append "console=ttyS0 panic=-1 mitigations=off" "${shares[@]}" </dev/null >"$io/qemu.log" 2>&1 &
-  qemu_pid=$!
-  for ((waited = 0; waited < 600; waited++)); do
-    grep -qs 'guest: init started' "$io/console.log" && break
-    kill -0 "$qemu_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  grep -qs 'guest: init started' "$io/console.log" && break
-  why="qemu ended"
-  kill "$qemu_pid" 2>/dev/null && why="not within 60 s"
-  wait "$qemu_pid" 2>/dev/null || why="$why, status $?"
-  qemu_pid=
-  echo "run.sh: attempt $attempt of 3: the guest did not reach its init ($why)" >&2
-done
-
-if [[ -n $qemu_pid ]]; then
-  # The limit counts from the first boot, so that three slow boots and the
-  # command together stay within it.
-  while kill -0 "$qemu_pid" 2>/dev/null; do
-    if ((SECONDS - started >= time_limit)); then
+setpriv --pdeathsig KILL -- \
+  "$qemu" -machine q35 -cpu max,-smap -smp "$cpus" -m 3072 -nodefaults -display none -no-reboot \
+  -chardev "file,id=console,path=$(opt "$io/console.log")" -serial chardev:console \
+  -kernel "$image/kernel" -initrd "$image/initramfs" \
+  -append "console=ttyS0 panic=-1 mitigations=off" "${shares[@]}" </dev/null >"$io/qemu.log" 2>&1 &
+qemu_pid=$!
+while kill -0 "$qemu_pid" 2>/dev/null; do
+  if ((SECONDS - started >= time_limit)); then
+    if grep -qs 'guest: init started' "$io/console.log"; then
       echo "run.sh: the command did not end within the time limit of $time_limit s" \
         "(--time-limit); the guest was stopped" >&2
-      exit 125
+    else
+      echo "run.sh: the guest did not reach its init within the time limit of $time_limit s" \
+        "(--time-limit); the guest was stopped. The end of its console log" \
+        "($image/console.log):" >&2
+      tail -n 20 "$io/console.log" >&2 2>/dev/null || echo "(no console log)" >&2
     fi
-    sleep 0.2
-  done
-  # The guest's own status is in io/status; qemu's says only that it
-  # powered off.
-  wait "$qemu_pid" 2>/dev/null || :
-  qemu_pid=
-fi
+    exit 125
+  fi
+  sleep 0.2
+done
+# The guest's own status is in io/status; qemu's says only that it powered
+# off.
+wait "$qemu_pid" 2>/dev/null || :
+qemu_pid=
 
 if [[ ! -f $io/status ]]; then
   {
