@@ -25,14 +25,14 @@ commit() {
   git add --all
   git commit --quiet --message "${1:-change}"
 }
-# stand_in LINE...: the test command's stand-in, with these lines of bash
-# after the one that says it ran, committed.
 # set_version VERSION: the version in cmake/version.cmake; fails when that
 # file has no line that sets it.
 set_version() {
   grep -q '^set(program_version [^)]*)$' cmake/version.cmake &&
     sed -i "s/^set(program_version [^)]*)\$/set(program_version $1)/" cmake/version.cmake
 }
+# stand_in LINE...: the test command's stand-in, with these lines of bash
+# after the one that says it ran, committed.
 stand_in() {
   printf '%s\n' '#!/usr/bin/env bash' "echo '$ran'" "$@" >tests/run-all.sh
   commit "stand-in"

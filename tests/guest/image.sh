@@ -73,15 +73,18 @@ fetch() { # fetch PACKAGE VERSION FILE
   mv -f "$dir/$3.part" "$dir/$3"
   rm -rf "$d"
 }
-fetch "$kpkg" "$kver" "$kpkg.deb"
-fetch busybox-static "$bver" busybox-static.deb
+# Kept by package and version, the epoch's colon written as apt writes it.
+kdeb=${kpkg}_${kver//:/%3a}.deb
+bdeb=busybox-static_${bver//:/%3a}.deb
+fetch "$kpkg" "$kver" "$kdeb"
+fetch busybox-static "$bver" "$bdeb"
 # Only the current versions' packages are kept.
-find "$dir" -maxdepth 1 -name '*.deb' ! -name "$kpkg.deb" ! -name busybox-static.deb -delete
+find "$dir" -maxdepth 1 -name '*.deb' ! -name "$kdeb" ! -name "$bdeb" -delete
 
 work=$(mktemp -d "$dir/work.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-dpkg-deb -x "$dir/$kpkg.deb" "$work/kernel"
-dpkg-deb -x "$dir/busybox-static.deb" "$work/busybox"
+dpkg-deb -x "$dir/$kdeb" "$work/kernel"
+dpkg-deb -x "$dir/$bdeb" "$work/busybox"
 vmlinuz=$(echo "$work"/kernel/boot/vmlinuz-*)
 busybox=$work/busybox/bin/busybox
 
@@ -121,6 +124,9 @@ done
 
 mv "$kernel" "$dir/kernel"
 mv "$work/initramfs" "$dir/initramfs"
+# Made now, for the build that compares their times: the compressed kernel
+# would keep the package's.
+touch "$dir/kernel" "$dir/initramfs"
 if [[ $kernel == "$vmlinuz" ]]; then
   echo "image.sh: made $dir (compressed kernel: found no bootable ELF inside it)"
 else

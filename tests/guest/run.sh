@@ -6,7 +6,8 @@
 # (not while it runs), and its exit status becomes this script's. Its standard
 # input is /dev/null. The guest's kernel and initramfs are made by image.sh
 # (the build makes them in build/win32/guest). The guest's console log of
-# the last run is DIR/console.log.
+# the last run is DIR/console.log; that of a run that failed is kept as
+# DIR/failed-RUN.console.log, which the failure names.
 #
 # usage: run.sh [--image DIR] [--writable HOSTDIR]... [--time-limit SECONDS]
 #               [--cpus N] -- COMMAND [ARG]...
@@ -97,6 +98,14 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
+# kept_console: keeps this run's console log for a failure message (runs
+# side by side share DIR/console.log), and prints its path.
+kept_console() {
+  local kept=$image/failed-${io##*/}.console.log
+  cp -f "$io/console.log" "$kept" 2>/dev/null || :
+  printf '%s' "$kept"
+}
+
 # QEMU's option lists take a comma as ",,".
 opt() { printf '%s' "${1//,/,,}"; }
 shares=(-virtfs "local,path=/,mount_tag=root,security_model=none,readonly=on,multidevs=remap"
@@ -132,7 +141,7 @@ while kill -0 "$qemu_pid" 2>/dev/null; do
     else
       echo "run.sh: the guest did not reach its init within the time limit of $time_limit s" \
         "(--time-limit); the guest was stopped. The end of its console log" \
-        "($image/console.log):" >&2
+        "($(kept_console)):" >&2
       tail -n 20 "$io/console.log" >&2 2>/dev/null || echo "(no console log)" >&2
     fi
     exit 125
@@ -146,7 +155,7 @@ qemu_pid=
 
 if [[ ! -f $io/status ]]; then
   {
-    echo "run.sh: the guest did not run the command; the end of its console log ($image/console.log):"
+    echo "run.sh: the guest did not run the command; the end of its console log ($(kept_console)):"
     tail -n 20 "$io/console.log" 2>/dev/null || echo "(no console log)"
     if [[ -s $io/qemu.log ]]; then
       echo "qemu said:"
