@@ -102,8 +102,13 @@ case $mode in
     # holds a character that a Windows path cannot, such as a double quote,
     # which the build tree's path cannot hold (cmake/before-project.cmake).
     work=$(mktemp -d "$(dirname "$tar")/wine-prefix.XXXXXX")
-    trap 'stop_wineserver "$work/prefix"; rm -rf "$work"' EXIT
-    folders_in "$work"
+    # The server's socket and the caches go in TMPDIR all the same: in a
+    # guest, TAR's folder is a share of this machine's (run.sh's --writable,
+    # 9p), where a socket cannot be made ("wineserver: bind: No such device
+    # or address"); TMPDIR is the guest's own.
+    local_work=$(mktemp -d "${TMPDIR:-/tmp}/wine-prefix.XXXXXX")
+    trap 'stop_wineserver "$work/prefix"; rm -rf "$work" "$local_work"' EXIT
+    folders_in "$local_work"
     # wine wineboot -i starts the boot that makes the prefix and waits for it
     # to end, but for five minutes at most ("boot event wait timed out",
     # status 53), which a guest's software emulation can exceed while the
