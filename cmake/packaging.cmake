@@ -30,6 +30,19 @@ if(NOT download STREQUAL "${CPACK_PACKAGE_FILE_NAME}.${archive_extension}")
   message(FATAL_ERROR "cmake/downloads.cmake names the download ${download}; cpack makes"
     " ${CPACK_PACKAGE_FILE_NAME}.${archive_extension}")
 endif()
+# The C library that a Linux download carries, as cmake/downloads.cmake
+# says, is the one this build links.
+if(NOT WIN32)
+  if(PROGRAM_MUSL_SPECS)
+    set(linked musl)
+  else()
+    set(linked glibc)
+  endif()
+  if(NOT download_${CPACK_SYSTEM_NAME}_c_library STREQUAL linked)
+    message(FATAL_ERROR "cmake/downloads.cmake says that ${CPACK_SYSTEM_NAME} carries"
+      " ${download_${CPACK_SYSTEM_NAME}_c_library}; this build links ${linked} (PROGRAM_MUSL_SPECS)")
+  endif()
+endif()
 
 # wrap_words(VARIABLE TEXT INDENT WIDTH): TEXT with its words filled into
 # lines of at most WIDTH characters, each line after the first starting with
@@ -227,18 +240,7 @@ function(write_archive_texts)
   set(CAUSE_FULL "${write_error_full}")
   set(CAUSE_CLOSED "${write_error_closed}")
   if(NOT WIN32)
-    # The C library that the download carries, as cmake/downloads.cmake
-    # says, must be the one this build links.
     set(C_LIBRARY ${download_${CPACK_SYSTEM_NAME}_c_library})
-    if(PROGRAM_MUSL_SPECS)
-      set(linked musl)
-    else()
-      set(linked glibc)
-    endif()
-    if(NOT C_LIBRARY STREQUAL linked)
-      message(FATAL_ERROR "cmake/downloads.cmake says that ${CPACK_SYSTEM_NAME} carries ${C_LIBRARY};"
-        " this build links ${linked} (PROGRAM_MUSL_SPECS)")
-    endif()
     set(CAUSE_LOST "${write_error_lost_${C_LIBRARY}}")
   endif()
   set(CAUSE_READER_GONE "${write_error_reader_gone}")

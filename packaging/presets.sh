@@ -2,9 +2,9 @@
 # Sourced by the scripts that go over the builds or the release
 # (packaging/dist.sh, packaging/release.sh, the test command and its
 # checks): presets reads CMakePresets.json, the one place that names the
-# builds, and archive and archive_tools read what cpack was configured with,
-# each through cmake/presets.cmake, which reads them as the JSON and the
-# CMake that they are. Each configure preset builds in build/<preset> (its
+# builds, and cpack_config what cpack was configured with (for archive and
+# archive_tools), each through cmake/presets.cmake, which reads them as the
+# JSON and the CMake that they are. Each configure preset builds in build/<preset> (its
 # binaryDir).
 
 # presets KIND: the names of the presets of one kind (configure, build, test,
@@ -14,28 +14,34 @@ presets() {
   cmake -DKIND="$1" -P cmake/presets.cmake
 }
 
-# archive DIR: the path of the release archive that cpack makes in the build
-# folder DIR, named as cpack names it (from DIR/CPackConfig.cmake). Run from
-# the project's top folder.
-archive() {
-  local config=$1/CPackConfig.cmake read name kind
+# cpack_config DIR: what cmake/presets.cmake reads from DIR/CPackConfig.cmake,
+# one item a line: the archive's file name, its generator, then the programs
+# that write it. Run from the project's top folder.
+cpack_config() {
+  local config=$1/CPackConfig.cmake
   [[ -f $config ]] || { echo "no $config: configure $1 first" >&2; return 1; }
-  read=$(cmake -DCPACK_CONFIG="$config" -P cmake/presets.cmake) || return
+  cmake -DCPACK_CONFIG="$config" -P cmake/presets.cmake
+}
+
+# archive DIR: the path of the release archive that cpack makes in the build
+# folder DIR, named as cpack names it. Run from the project's top folder.
+archive() {
+  local read name kind
+  read=$(cpack_config "$1") || return
   { read -r name && read -r kind; } <<<"$read"
   case $kind in
     TGZ) echo "$1/$name.tar.gz" ;;
     ZIP) echo "$1/$name.zip" ;;
-    *) echo "$config: a $kind package, expected TGZ or ZIP" >&2; return 1 ;;
+    *) echo "$1/CPackConfig.cmake: a $kind package, expected TGZ or ZIP" >&2; return 1 ;;
   esac
 }
 
 # archive_tools DIR: the programs that write the archive of the build folder
-# DIR, one a line (from DIR/CPackConfig.cmake). Run from the project's top
-# folder.
+# DIR, one a line. Run from the project's top folder.
 archive_tools() {
-  local config=$1/CPackConfig.cmake
-  [[ -f $config ]] || { echo "no $config: configure $1 first" >&2; return 1; }
-  cmake -DCPACK_CONFIG="$config" -P cmake/presets.cmake | tail -n +3
+  local read
+  read=$(cpack_config "$1") || return
+  tail -n +3 <<<"$read"
 }
 
 # read_versions: sets program_version, X.Y.Z, the release that the sources
