@@ -1,8 +1,9 @@
 # Checks that the program's object calls printf, as test.cpp does: among the
-# functions that it calls (nm's undefined symbols), printf, or __printf_chk,
-# glibc's checked printf, which its headers make of the call under
-# _FORTIFY_SOURCE; and none of those that a compiler may put in its place for
-# a constant text: putchar, puts, fputs, fputc, putc, fwrite.
+# functions that it calls (nm's undefined symbols), printf, or glibc's checked
+# printf, which its headers make of the call under _FORTIFY_SOURCE:
+# __printf_chk, or for clang, which cannot pass on a variable argument list,
+# __vprintf_chk (glibc 2.40 on); and none of those that a compiler may put in
+# its place for a constant text: putchar, puts, fputs, fputc, putc, fwrite.
 #
 # cmake -DNM=PATH "-DOBJECTS=FILE;..." -P tests/check-printf-call.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -24,8 +25,16 @@ foreach(line IN LISTS lines)
 endforeach()
 
 set(failures "")
-if(NOT "printf" IN_LIST calls AND NOT "__printf_chk" IN_LIST calls)
-  string(APPEND failures "no call of printf (nor __printf_chk)\n")
+set(printf_names printf __printf_chk __vprintf_chk)
+set(printf_called NO)
+foreach(name IN LISTS printf_names)
+  if(name IN_LIST calls)
+    set(printf_called YES)
+  endif()
+endforeach()
+if(NOT printf_called)
+  list(JOIN printf_names ", " printf_names)
+  string(APPEND failures "no call of printf (by any of its names: ${printf_names})\n")
 endif()
 foreach(replacement IN ITEMS putchar puts fputs fputc putc fwrite)
   if(replacement IN_LIST calls)
