@@ -48,18 +48,19 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/startup.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 # busybox-static is fetched and unpacked into the build tree, not installed:
-# installing it would remove the busybox package. apt-get download writes
-# into its working folder, which apt cannot read when its path is very
-# long, so it runs in the temporary folder. The package is unpacked beside
-# its place and then moved there, so that an interrupted run leaves no
+# installing it would remove the busybox package. It is unpacked beside its
+# place and then moved there, so that an interrupted run leaves no
 # half-unpacked busybox that the next run would take as whole.
-busybox_static=build/bench/busybox-static/bin/busybox
-if [[ ! -x $busybox_static ]]; then
-  rm -rf build/bench/busybox-static build/bench/busybox-static.part
-  (cd "$work" && apt-get download -q -o APT::Sandbox::User=root busybox-static >/dev/null)
-  dpkg-deb -x "$work"/busybox-static_*.deb build/bench/busybox-static.part
-  mv build/bench/busybox-static.part build/bench/busybox-static
+# shellcheck source-path=SCRIPTDIR/..
+source tests/debian-download.sh
+unpacked=build/bench/busybox-static
+if [[ ! -d $unpacked ]]; then
+  rm -rf "$unpacked.part"
+  download_package busybox-static "$work/busybox-static.deb"
+  dpkg-deb -x "$work/busybox-static.deb" "$unpacked.part"
+  mv "$unpacked.part" "$unpacked"
 fi
+busybox_static=$(package_program "$unpacked" busybox)
 
 # label, executable, arguments. The floor comes first and the release build
 # second: the ratios are taken to them.

@@ -23,9 +23,9 @@ fi
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$1"
 dir=$(cd "$1" && pwd)
-# In the order they depend on each other; init loads them so.
-modules=(virtio_ring virtio virtio_pci_modern_dev virtio_pci_legacy_dev virtio_pci
-  9pnet 9pnet_virtio netfs fscache 9p overlay)
+# The modules that init mounts with: the 9p shares over virtio's PCI
+# transport, and the overlay. Each goes in with those it depends on.
+modules=(virtio_pci 9pnet_virtio 9p overlay)
 
 # One look-up (apt-cache takes seconds here): the kernel that
 # linux-image-amd64 depends on, at the version it names, and busybox-static.
@@ -54,24 +54,10 @@ if [[ -z ${kver:-} || -z ${bver:-} ]]; then
 fi
 echo "image.sh: making $dir ($kpkg $kver, busybox-static $bver)"
 
-# apt-get names the files itself (version with its epoch escaped): download
-# into an empty folder and keep the result under a name of our own. That
-# folder is a temporary one, as apt cannot read a working folder whose path
-# is very long, as the build tree's may be; the file is copied beside its
-# place and then moved there, so that no half-copied package is kept.
+# shellcheck source-path=SCRIPTDIR source=../debian-download.sh
+source "$here/../debian-download.sh"
 fetch() { # fetch PACKAGE VERSION FILE
-  [[ -f $dir/$3 ]] && return
-  local d
-  d=$(mktemp -d "${TMPDIR:-/tmp}/guest-download.XXXXXX")
-  (cd "$d" && apt-get download -q "$1=$2" >"$d/apt.log" 2>&1) || {
-    cat "$d/apt.log" >&2
-    rm -rf "$d"
-    echo "image.sh: cannot download $1 $2" >&2
-    exit 1
-  }
-  cp "$d"/*.deb "$dir/$3.part"
-  mv -f "$dir/$3.part" "$dir/$3"
-  rm -rf "$d"
+  [[ -f $dir/$3 ]] || download_package "$1=$2" "$dir/$3"
 }
 # Kept by package and version, the epoch's colon written as apt writes it.
 kdeb=${kpkg}_${kver//:/%3a}.deb
@@ -86,7 +72,7 @@ trap 'rm -rf "$work"' EXIT
 dpkg-deb -x "$dir/$kdeb" "$work/kernel"
 dpkg-deb -x "$dir/$bdeb" "$work/busybox"
 vmlinuz=$(echo "$work"/kernel/boot/vmlinuz-*)
-busybox=$work/busybox/bin/busybox
+busybox=$(package_program "$work/busybox" busybox)
 
 # The kernel as qemu loads it fastest: the ELF inside the bzImage, booted
 # through its PVH entry (Xen note 18). The payload starts at the first magic
@@ -108,17 +94,42 @@ mkdir -p "$root/bin" "$root/lib/modules"
 cp "$busybox" "$root/bin/busybox"
 ln -s busybox "$root/bin/sh"
 install -m 755 "$here/init" "$root/init"
-for i in "${!modules[@]}"; do
-  m=${modules[i]}
-  found=$(find "$work/kernel/lib/modules" -name "$m.ko*" | head -n1)
-  [[ -n $found ]] || { echo "image.sh: $kpkg has no module $m" >&2; exit 1; }
-  to=$root/lib/modules/$(printf %02d "$i")-$m.ko
+# Each module after those it depends on (the depends= of its .modinfo), so
+# that init loads them in the order of their numbers. One that the kernel
+# has built in (modules.builtin) needs no loading. The kernel package names
+# the folder (/lib/modules in Debian 12, /usr/lib/modules in 13) and the
+# compression.
+builtin=$(find "$work/kernel" -path '*/lib/modules/*/modules.builtin')
+[[ -n $builtin ]] || { echo "image.sh: $kpkg has no modules.builtin" >&2; exit 1; }
+added=" "
+add_module() { # add_module NAME
+  local name=${1//-/_} found to depends dependency
+  [[ $added == *" $name "* ]] && return
+  added+="$name "
+  found=$(find "${builtin%/*}" -name "$name.ko*" -o -name "${name//_/-}.ko*" | head -n1)
+  if [[ -z $found ]]; then
+    grep -q -E "/(${name}|${name//_/-})\.ko\$" "$builtin" && return
+    echo "image.sh: $kpkg has no module $name" >&2
+    exit 1
+  fi
+  to=$work/$name.ko
   case $found in
     *.ko.xz) xz -dc "$found" >"$to" ;;
     *.ko.zst) zstd -qdc "$found" >"$to" ;;
     *.ko.gz) gzip -dc "$found" >"$to" ;;
     *) cp "$found" "$to" ;;
   esac
+  objcopy -O binary -j .modinfo "$to" "$to.modinfo"
+  depends=$(tr '\0' '\n' <"$to.modinfo" | sed -n 's/^depends=//p')
+  for dependency in ${depends//,/ }; do
+    add_module "$dependency"
+  done
+  mv "$to" "$root/lib/modules/$(printf %02d "$count")-$name.ko"
+  count=$((count + 1))
+}
+count=0
+for m in "${modules[@]}"; do
+  add_module "$m"
 done
 (cd "$root" && find . | "$busybox" cpio -o -H newc -R 0:0 2>/dev/null) | gzip -9 >"$work/initramfs"
 
