@@ -65,18 +65,24 @@ wineserver=/usr/lib/wine/wineserver
 # it); the same locale for every user also makes the same prefix.
 wine_env=(WINEDEBUG=-all 'WINEDLLOVERRIDES=winemenubuilder.exe,mscoree,mshtml=d' LC_ALL=C.UTF-8)
 export "${wine_env[@]}"
-# folders_in DIR: makes DIR/tmp and DIR/cache and hands them to Wine, and
-# to the command, as TMPDIR and XDG_CACHE_HOME, so that what Wine leaves
-# there goes with DIR. Wine's server keeps its socket in a folder that it
-# makes under TMPDIR (wine-XXXXXX) and never removes. Fontconfig, which Wine
-# starts, keeps its cache under XDG_CACHE_HOME, else in $HOME/.cache or the
-# system's folder: a case gives the program no HOME, and only root may
-# write the system's folder.
+# folders_in DIR: makes DIR/tmp and DIR/cache: DIR/tmp for the command's
+# TMPDIR (command_tmpdir), DIR/cache for Wine's and the command's
+# XDG_CACHE_HOME, so that what they leave there goes with DIR. Fontconfig,
+# which Wine starts, keeps its cache under XDG_CACHE_HOME, else in
+# $HOME/.cache or the system's folder: a case gives the program no HOME,
+# and only root may write the system's folder.
 folders_in() {
   mkdir -p "$1/tmp" "$1/cache" || fail 125 "cannot make $1/tmp and $1/cache"
-  export TMPDIR=$1/tmp XDG_CACHE_HOME=$1/cache
-  wine_env+=("TMPDIR=$TMPDIR" "XDG_CACHE_HOME=$XDG_CACHE_HOME")
+  command_tmpdir=$1/tmp
+  export XDG_CACHE_HOME=$1/cache
+  wine_env+=("XDG_CACHE_HOME=$XDG_CACHE_HOME")
 }
+# Wine runs with no TMPDIR: Debian 13's Wine 10 aborts at its start whenever
+# TMPDIR is set ("free(): invalid pointer"). Its server then makes the
+# folder of its socket under /tmp (wine-XXXXXX), names it in the prefix's
+# file "wineserver", and never removes it: stop_wineserver does.
+user_tmpdir=${TMPDIR:-/tmp}
+unset TMPDIR
 unset DISPLAY WAYLAND_DISPLAY
 trap 'exit 130' INT
 trap 'exit 143' TERM
@@ -85,6 +91,11 @@ stop_wineserver() {
   # Cleaning up after the command: there is nothing to stop if no server runs.
   WINEPREFIX=$1 "$wineserver" -k >/dev/null 2>&1 || true
   WINEPREFIX=$1 "$wineserver" -w >/dev/null 2>&1 || true
+  local folder
+  folder=$(cat "$1/wineserver" 2>/dev/null) || return 0
+  if [[ $folder =~ ^wine-[[:alnum:]]+$ ]]; then
+    rm -rf "/tmp/$folder"
+  fi
 }
 
 case $mode in
@@ -102,11 +113,11 @@ case $mode in
     # holds a character that a Windows path cannot, such as a double quote,
     # which the build tree's path cannot hold (cmake/before-project.cmake).
     work=$(mktemp -d "$(dirname "$tar")/wine-prefix.XXXXXX")
-    # The server's socket and the caches go in TMPDIR all the same: in a
-    # guest, TAR's folder is a share of this machine's (run.sh's --writable,
-    # 9p), where a socket cannot be made ("wineserver: bind: No such device
-    # or address"); TMPDIR is the guest's own.
-    local_work=$(mktemp -d "${TMPDIR:-/tmp}/wine-prefix.XXXXXX")
+    # The caches go in TMPDIR all the same, as the server's socket goes in
+    # /tmp: in a guest, TAR's folder is a share of this machine's (run.sh's
+    # --writable, 9p), where a socket cannot be made ("wineserver: bind: No
+    # such device or address"); TMPDIR and /tmp are the guest's own.
+    local_work=$(mktemp -d "$user_tmpdir/wine-prefix.XXXXXX")
     trap 'stop_wineserver "$work/prefix"; rm -rf "$work" "$local_work"' EXIT
     folders_in "$local_work"
     # wine wineboot -i starts the boot that makes the prefix and waits for it
@@ -180,7 +191,8 @@ case $mode in
     "$wine" cmd /c exit 0 >"$prefix/.start.log" 2>&1 </dev/null \
       || { cat "$prefix/.start.log" >&2; fail 125 "Wine cannot start a program in $prefix"; }
     status=0
-    "$@" env "${wine_env[@]}" WINEPREFIX="$prefix" "$wine" || status=$?
+    TMPDIR=$command_tmpdir "$@" env -u TMPDIR "${wine_env[@]}" WINEPREFIX="$prefix" "$wine" \
+      || status=$?
     exit "$status"
     ;;
   *) fail 2 "$usage" ;;
