@@ -9,11 +9,15 @@
 # "## Unreleased", it is X.Y.Z-dev, a version that no release carries.
 # changes_heading: the heading of the section of CHANGELOG.md that the
 # release notes take, "## X.Y.Z" or "## Unreleased".
+# release_debian: the Debian release, by its number, on which the release
+# files are made (set here; docs/releasing.md says why): packaging/release.sh
+# refuses on another, and the toolchain file names it.
 #
-# Included, it sets these three; a build's configure is made again when
+# Included, it sets these four; a build's configure is made again when
 # CHANGELOG.md changes. As a script, `cmake -P cmake/version.cmake` prints
 # them one a line, in that order (packaging/presets.sh).
 set(program_version 1.4.0)
+set(release_debian 12)
 
 set(changelog ${CMAKE_CURRENT_LIST_DIR}/../CHANGELOG.md)
 set(first_section "")
@@ -35,7 +39,7 @@ endif()
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   execute_process(COMMAND ${CMAKE_COMMAND} -E echo
-    "${program_version}\n${files_version}\n${changes_heading}")
+    "${program_version}\n${files_version}\n${changes_heading}\n${release_debian}")
 elseif(NOT CMAKE_SCRIPT_MODE_FILE)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
 endif()

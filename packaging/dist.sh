@@ -127,14 +127,19 @@ made_with() {
 }
 
 # write_toolchain: the toolchain file, for the presets of the array packaged
-# and their archives, the array files: the Debian release, then for each
-# archive the Debian packages of the files that made it (made_with), as
-# "package version architecture", in order.
+# and their archives, the array files: the Debian release that made them
+# and, made on another than the release files' (release_debian), a line that
+# says they are no release; then for each archive the Debian packages of the
+# files that made it (made_with), as "package version architecture", in
+# order.
 write_toolchain() {
   local preset i order file job failed=0
   local -a made packages finding=()
   [[ -f /etc/debian_version ]] || { echo "dist.sh: no /etc/debian_version: not Debian" >&2; return 1; }
   echo "Debian $(</etc/debian_version)"
+  if [[ $(debian_release) != "$release_debian" ]]; then
+    echo "Not a release: the release files are made on Debian $release_debian."
+  fi
   echo
   echo "For each download of test $version, the Debian packages that made it,"
   echo "as package, version and architecture: the compiler, assembler and"

@@ -48,10 +48,24 @@ archive_tools() {
 # are or are on their way to; files_version, the version that the release
 # files carry (X.Y.Z, or X.Y.Z-dev for sources that are not a release); and
 # changes_heading, the heading of CHANGELOG.md's section for the release
-# notes. cmake/version.cmake says how. Run from the project's top folder.
+# notes; and release_debian, the number of the Debian release that the
+# release files are made on. cmake/version.cmake says how. Run from the
+# project's top folder.
 read_versions() {
   local read
   read=$(cmake -P cmake/version.cmake) || return
   # shellcheck disable=SC2034 # for the scripts that source this one
-  { read -r program_version && read -r files_version && read -r changes_heading; } <<<"$read"
+  { read -r program_version && read -r files_version && read -r changes_heading &&
+    read -r release_debian; } <<<"$read"
+}
+
+# debian_release: the number of the Debian release that this machine runs
+# (VERSION_ID of /etc/os-release), or nothing on another system or on a
+# Debian without a number (testing, unstable).
+debian_release() {
+  (
+    # shellcheck disable=SC1091 # the machine's own file
+    [[ -f /etc/os-release ]] && . /etc/os-release && [[ ${ID:-} == debian ]] &&
+      printf '%s\n' "${VERSION_ID:-}"
+  ) || true
 }

@@ -9,6 +9,8 @@
 #     not "## X.Y.Z" for the version X.Y.Z of cmake/version.cmake: the
 #     sources are then not that release, and their files would carry
 #     X.Y.Z-dev;
+#   - this machine does not run the Debian release that the release files
+#     are made on (release_debian in cmake/version.cmake);
 #   - a TAG is given and it is not vX.Y.Z, or it exists and names another
 #     commit. Only the tag given is checked, not those that the commit has.
 # Then it runs the test command, tests/run-all.sh, which builds and tests
@@ -74,6 +76,12 @@ if [[ $files_version != "$version" ]]; then
   refuse "CHANGELOG.md's first section is not \"## $version\", for the version in" \
     "cmake/version.cmake: head the release's changes with it (docs/releasing.md), commit," \
     "and run this again"
+fi
+this_debian=$(debian_release)
+if [[ $this_debian != "$release_debian" ]]; then
+  refuse "this machine runs ${this_debian:+Debian $this_debian}${this_debian:-no numbered" \
+    "Debian release}; the release files are made on Debian $release_debian" \
+    "(cmake/version.cmake, docs/releasing.md): run this on Debian $release_debian"
 fi
 if [[ -n $tag ]]; then
   if [[ $tag != "v$version" ]]; then

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Checks what packaging/release.sh refuses and what it lets through, each
 # case in a small project of its own made in a temporary folder: a git
-# repository with the project's cmake/version.cmake set to version 2.0.0, a
-# CHANGELOG.md whose first section is that release's, the script and what it
-# sources, and a stand-in for the test command that only says that it ran;
-# one commit. Each case changes one
+# repository with the project's cmake/version.cmake set to version 2.0.0 and
+# to this machine's Debian release, a CHANGELOG.md whose first section is
+# that release's, the script and what it sources, and a stand-in for the
+# test command that only says that it ran; one commit. Each case changes one
 # thing in it, runs the script, and expects its exit status, words of its
 # message on standard error, and whether it ran the test command.
 #
@@ -25,11 +25,16 @@ commit() {
   git add --all
   git commit --quiet --message "${1:-change}"
 }
-# set_version VERSION: the version in cmake/version.cmake; fails when that
-# file has no line that sets it.
+# set_version VERSION, set_release_debian NUMBER: the version, or the
+# Debian release of the release files, in cmake/version.cmake; each fails
+# when that file has no line that sets it.
 set_version() {
   grep -q '^set(program_version [^)]*)$' cmake/version.cmake &&
     sed -i "s/^set(program_version [^)]*)\$/set(program_version $1)/" cmake/version.cmake
+}
+set_release_debian() {
+  grep -q '^set(release_debian [^)]*)$' cmake/version.cmake &&
+    sed -i "s/^set(release_debian [^)]*)\$/set(release_debian $1)/" cmake/version.cmake
 }
 # stand_in LINE...: the test command's stand-in, with these lines of bash
 # after the one that says it ran, committed.
@@ -76,6 +81,8 @@ cases=(
   '--check' 1 '"## 2.0.0"' no
   'no version in cmake/version.cmake' "set_version '' && commit"
   '--check' 1 'no version X.Y.Z' no
+  'another Debian release' "set_release_debian 99 && commit"
+  '--check' 1 'made on Debian 99' no
   'the tag of another version' ':'
   '--check v2.1.0' 1 'v2.0.0' no
   'the tag without its v' ':'
@@ -97,14 +104,19 @@ cases=(
 )
 
 # The project as it is before a case's change, made once; each case
-# changes a copy of it.
+# changes a copy of it. Its release files are made on this machine's Debian
+# release.
+# shellcheck source-path=SCRIPTDIR/..
+source packaging/presets.sh
+this_debian=$(debian_release)
+[[ -n $this_debian ]] || { echo "check-release-script.sh: this machine runs no numbered Debian release" >&2; exit 1; }
 base=$work/base
 mkdir -p "$base/packaging" "$base/tests" "$base/cmake"
 cp packaging/release.sh packaging/presets.sh "$base/packaging/"
 cp cmake/version.cmake "$base/cmake/"
 printf '%s\n' '# Changes' '' '## 2.0.0' '' 'The first release.' >"$base/CHANGELOG.md"
 echo /build/ >"$base/.gitignore"
-(cd "$base" && set_version 2.0.0 && git init --quiet && stand_in :)
+(cd "$base" && set_version 2.0.0 && set_release_debian "$this_debian" && git init --quiet && stand_in :)
 
 failures=0
 for ((i = 0; i < ${#cases[@]}; i += 6)); do
