@@ -58,7 +58,7 @@ libwine        /usr/lib/wine/wineserver  # the server of both
 gcc            gcc                    # whether the kernel runs 32-bit code (tests/guest/i386.sh)
 qemu-system-x86  qemu-system-x86_64   # a guest for 32-bit code, where the kernel runs none
 apt            apt-get apt-cache      # the guest's kernel and busybox, the benchmark's busybox-static
-binutils       readelf                # the guest's kernel: is the ELF inside it bootable
+binutils       readelf objcopy        # the guest's kernel: is the ELF inside it bootable; its modules' dependencies
 xz-utils       xz                     # its compressed modules
 zstd           zstd
 g++-i686-linux-gnu       i686-linux-gnu-g++        # 32-bit x86 Linux

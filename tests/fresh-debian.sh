@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the README's two commands, as written there, on a new machine: a
-# fresh Debian 12 root (minbase, plus git and ca-certificates, and locales
-# for the languages below) that mmdebstrap makes from this machine's apt
-# sources. The build-and-run command runs as root, in a clone of the
+# fresh root of the Debian release NUMBER (minbase, plus git and
+# ca-certificates, and locales for the languages below) that mmdebstrap
+# makes from this machine's apt sources, the suites of this machine's own
+# release named for that one. The build-and-run command runs as root, in a clone of the
 # commit, and must print 6; then `setup/debian-packages.sh all` runs as
 # root, as the README tells a user to, and the test command runs as an
 # ordinary user made there, in a clone in that user's home; its "steps: N
@@ -16,7 +17,8 @@
 # machine is.
 #
 # It needs root (mmdebstrap, unshare, chroot, mount) and installs mmdebstrap
-# when it is missing. The root is made under TMPDIR (else /tmp). Each
+# when it is missing, and distro-info-data, whose table of Debian's releases
+# gives the release's name. The root is made under TMPDIR (else /tmp). Each
 # command runs in namespaces of its own (unshare: mount and process IDs),
 # where /proc, /sys, /dev and /dev/pts are mounted into the root, a
 # /dev/shm of its own too, with only a login's environment. However the
@@ -32,22 +34,23 @@
 # again, and what the root downloads is linked back when it ends. What is
 # installed there is still decided by the list alone.
 #
-# usage: tests/fresh-debian.sh [COMMIT]     (default: HEAD)
+# usage: tests/fresh-debian.sh NUMBER [COMMIT]     e.g. 12 (default: HEAD)
 # Exit status: the first failed command's (the build-and-run command's, or
 # 1 when it printed something else), else the test command's; 2 when it
-# cannot start: a usage error, not root, no such commit, a README without
-# the two commands.
+# cannot start: a usage error, not root, no such commit or release, a
+# README without the two commands.
 
 # shellcheck disable=SC2317 # the function that only the EXIT trap calls
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 
-if (($# > 1)); then
-  echo "usage: tests/fresh-debian.sh [COMMIT]" >&2
+if (($# < 1 || $# > 2)) || [[ ! $1 =~ ^[0-9]+$ ]]; then
+  echo "usage: tests/fresh-debian.sh NUMBER [COMMIT]" >&2
   exit 2
 fi
-commit=$(git rev-parse --verify -q "${1:-HEAD}^{commit}") ||
-  { echo "fresh-debian.sh: no commit ${1:-HEAD}" >&2; exit 2; }
+number=$1
+commit=$(git rev-parse --verify -q "${2:-HEAD}^{commit}") ||
+  { echo "fresh-debian.sh: no commit ${2:-HEAD}" >&2; exit 2; }
 ((EUID == 0)) || { echo "fresh-debian.sh: needs root (mmdebstrap, unshare, chroot, mount)" >&2; exit 2; }
 
 # readme_command HEADING: the command under that heading of the README: the
@@ -67,11 +70,26 @@ if [[ -z $run_command || -z $test_command ]]; then
   exit 2
 fi
 
-if ! command -v mmdebstrap >/dev/null; then
-  apt-get update -q && apt-get install -y -q -o Acquire::Retries=3 mmdebstrap || exit
+releases=/usr/share/distro-info/debian.csv
+if ! command -v mmdebstrap >/dev/null || [[ ! -f $releases ]]; then
+  apt-get update -q && apt-get install -y -q -o Acquire::Retries=3 mmdebstrap distro-info-data || exit
 fi
+# The table's columns: version,codename,series,...; the series is the name
+# that apt's suites carry.
+suite=$(awk -F, -v number="$number" '$1 == number { print $3 }' "$releases")
+[[ -n $suite ]] || { echo "fresh-debian.sh: $releases names no Debian $number" >&2; exit 2; }
+# os_release FILE FIELD: a field of a system's os-release file, which is
+# shell assignments.
+os_release() {
+  # shellcheck disable=SC1090 # the system's own file
+  (. "$1" && printf '%s' "${!2:-}")
+}
+# This machine's own release, whose name its apt sources carry.
+own_suite=$(os_release /etc/os-release VERSION_CODENAME)
+[[ -n $own_suite ]] || { echo "fresh-debian.sh: /etc/os-release names no VERSION_CODENAME" >&2; exit 2; }
 root=$(mktemp -d "${TMPDIR:-/tmp}/fresh-debian.XXXXXX") || exit 1
 cache=/var/cache/apt/archives
+release_sources=
 user=builder
 command_pid=
 
@@ -90,6 +108,7 @@ cleanup() {
   cp -n -l "$root$cache"/*.deb "$cache"/ 2>/dev/null
   # Nothing is mounted under the root here: its mounts were made in the
   # commands' own mount namespaces.
+  rm -f "$release_sources"
   rm -rf --one-file-system "$root" || exit $(($1 ? $1 : 1))
   exit "$1"
 }
@@ -141,15 +160,20 @@ in_root() {
     exit "$?"' in_root "$root" "$2" "$home" "$3" "$(printf %q "$home/$folder")" "$4" "${env[@]}"
 }
 
-echo "fresh-debian.sh: a fresh Debian 12 root in $root"
+echo "fresh-debian.sh: a fresh Debian $number ($suite) root in $root"
 sources=/etc/apt/sources.list.d/debian.sources
 [[ -f $sources ]] || sources=/etc/apt/sources.list
+# The same mirrors, their suites (bookworm, bookworm-updates,
+# bookworm-security) named for the release wanted; mmdebstrap takes the
+# file's format from its name's ending.
+release_sources=$root.${sources##*/}
+sed "s/\b$own_suite\b/$suite/g" "$sources" >"$release_sources" || exit
 # mmdebstrap writes the option into the root's apt configuration, where
 # every apt run of the commands reads it.
 isolated 1 mmdebstrap -q --variant=minbase --include=git,ca-certificates,locales \
-  --aptopt='Acquire::Retries "3"' bookworm "$root" "$sources" || exit
-if [[ $(cat "$root/etc/debian_version") != 12.* ]]; then
-  echo "fresh-debian.sh: $sources made a root of Debian $(cat "$root/etc/debian_version"), not 12" >&2
+  --aptopt='Acquire::Retries "3"' "$suite" "$root" "$release_sources" || exit
+if [[ $(os_release "$root/etc/os-release" VERSION_ID) != "$number" ]]; then
+  echo "fresh-debian.sh: $release_sources made a root of Debian $(cat "$root/etc/debian_version"), not $number" >&2
   exit 1
 fi
 echo "fresh-debian.sh: root made in $SECONDS s"
