@@ -92,7 +92,10 @@ made_with() {
 
   # A depfile: "target: source header... \" with absolute paths, in
   # make's words: a space in a path is "\ ", a "#" is "\#" and a "$" is "$$".
-  mapfile -t depfiles < <(find "$dir/CMakeFiles/program.dir" -name '*.d')
+  # The compile's, not the link's: CMake 3.27 on also has the linker write
+  # link.d, which names every file given to the link, and the trace below
+  # says which of them it took.
+  mapfile -t depfiles < <(find "$dir/CMakeFiles/program.dir" -name '*.d' ! -name link.d)
   ((${#depfiles[@]})) || { echo "dist.sh: no depfile in $dir/CMakeFiles/program.dir: build $dir first" >&2; return 1; }
   while IFS= read -r file; do
     if [[ $file != "$PWD"/* ]]; then files+=("$file"); fi

@@ -3,15 +3,16 @@
 # fresh root of the Debian release NUMBER (minbase, plus git and
 # ca-certificates, and locales for the languages below) that mmdebstrap
 # makes from this machine's apt sources, the suites of this machine's own
-# release named for that one. The build-and-run command runs as root, in a clone of the
-# commit, and must print 6; then `setup/debian-packages.sh all` runs as
-# root, as the README tells a user to, and the test command runs as an
-# ordinary user made there, in a clone in that user's home; its "steps: N
-# passed, N failed" is the last line. Each clone's folder has a space, an
-# apostrophe and a non-ASCII letter in its path, the test command's TMPDIR
-# too, and the commands run in languages other than English (French, then
-# Turkish), whose locales are made in the root: the commands must work
-# wherever a user clones and whatever language the system speaks.
+# release named for that one. The build-and-run command runs as root, in a
+# clone of the commit, and must print 6; then `setup/debian-packages.sh
+# all` runs as root, as the README tells a user to, and the test command
+# runs as an ordinary user made there, in a clone in that user's home. Each
+# command's status and time in seconds follow its output. Each clone's
+# folder has a space, an apostrophe and a non-ASCII letter in its path, the
+# test command's TMPDIR too, and the commands run in languages other than
+# English (French, then Turkish), whose locales are made in the root: the
+# commands must work wherever a user clones and whatever language the
+# system speaks.
 # Whatever a step needs is there only if setup/debian-packages.sh installs
 # it, so a package missing from the list fails here, however complete this
 # machine is.
@@ -214,12 +215,16 @@ else
 fi
 
 echo "=== the packages of every build, as root: bash setup/debian-packages.sh all"
+start=$SECONDS
 in_root 1 root fr_FR.UTF-8 "bash setup/debian-packages.sh all"
 installed=$?
+echo "fresh-debian.sh: the packages of every build: status $installed ($((SECONDS - start)) s)"
 ((status)) || status=$installed
 
 echo "=== test, as the user $user: $test_command"
+start=$SECONDS
 in_root 1 "$user" tr_TR.UTF-8 "$test_command"
 tested=$?
+echo "fresh-debian.sh: the test command: status $tested ($((SECONDS - start)) s)"
 ((status)) || status=$tested
 exit "$status"
