@@ -79,8 +79,9 @@ folders_in() {
 }
 # Wine runs with no TMPDIR: Debian 13's Wine 10 aborts at its start whenever
 # TMPDIR is set ("free(): invalid pointer"). Its server then makes the
-# folder of its socket under /tmp (wine-XXXXXX), names it in the prefix's
-# file "wineserver", and never removes it: stop_wineserver does.
+# folder of its socket under /tmp (wine-XXXXXX), or takes the one that the
+# prefix's file "wineserver" names, writes its name there, and never
+# removes it: stop_wineserver does.
 user_tmpdir=${TMPDIR:-/tmp}
 unset TMPDIR
 unset DISPLAY WAYLAND_DISPLAY
@@ -140,6 +141,9 @@ case $mode in
       echo "wine.sh: wineboot -i ended with status $boot_status; the boot went on and made the prefix" >&2
     fi
     stop_wineserver "$work/prefix"
+    # Without the file that named the server's folder, each run's server
+    # makes a folder of its own, which that run alone removes.
+    rm -f "$work/prefix/wineserver"
     # Wine installs its own PE DLLs and programs as copies; those identical
     # to the installed files become links to them, a small part of the
     # size. In few processes: under software emulation each start is slow.
