@@ -50,15 +50,17 @@ trap 'rm -rf "$work"' EXIT
 # busybox-static is fetched and unpacked into the build tree, not installed:
 # installing it would remove the busybox package. It is unpacked beside its
 # place and then moved there, so that an interrupted run leaves no
-# half-unpacked busybox that the next run would take as whole.
+# half-unpacked busybox that the next run would take as whole; a run beside
+# this one that got there first keeps its own.
 # shellcheck source-path=SCRIPTDIR/..
 source tests/debian-download.sh
 unpacked=build/bench/busybox-static
 if [[ ! -d $unpacked ]]; then
-  rm -rf "$unpacked.part"
   download_package busybox-static "$work/busybox-static.deb"
-  dpkg-deb -x "$work/busybox-static.deb" "$unpacked.part"
-  mv "$unpacked.part" "$unpacked"
+  part=$(mktemp -d "$unpacked.XXXXXX")
+  trap 'rm -rf "$work" "$part"' EXIT
+  dpkg-deb -x "$work/busybox-static.deb" "$part"
+  mv -T "$part" "$unpacked" 2>/dev/null || rm -rf "$part"
 fi
 busybox_static=$(package_program "$unpacked" busybox)
 

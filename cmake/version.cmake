@@ -9,15 +9,24 @@
 # "## Unreleased", it is X.Y.Z-dev, a version that no release carries.
 # changes_heading: the heading of the section of CHANGELOG.md that the
 # release notes take, "## X.Y.Z" or "## Unreleased".
-# release_debian: the Debian release, by its number, on which the release
-# files are made (set here; docs/releasing.md says why): packaging/release.sh
-# refuses on another, and the toolchain file names it.
+# debian_releases: the Debian releases, by their numbers, on which the
+# README's commands work (set here): CI proves each (.ci/run).
+# release_debian: the one of them on which the release files are made (set
+# here; docs/releasing.md says why): packaging/release.sh refuses on
+# another, and the toolchain file names it.
 #
-# Included, it sets these four; a build's configure is made again when
+# Included, it sets these five; a build's configure is made again when
 # CHANGELOG.md changes. As a script, `cmake -P cmake/version.cmake` prints
-# them one a line, in that order (packaging/presets.sh).
+# them one a line, in that order, the releases separated by spaces
+# (packaging/presets.sh).
 set(program_version 1.4.0)
+set(debian_releases 12 13)
 set(release_debian 12)
+list(FIND debian_releases "${release_debian}" index)
+if(index EQUAL -1)
+  message(FATAL_ERROR "cmake/version.cmake: release_debian, ${release_debian}, is not one of"
+    " debian_releases, ${debian_releases}")
+endif()
 
 set(changelog ${CMAKE_CURRENT_LIST_DIR}/../CHANGELOG.md)
 set(first_section "")
@@ -38,8 +47,9 @@ if(files_version STREQUAL program_version)
 endif()
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  list(JOIN debian_releases " " releases)
   execute_process(COMMAND ${CMAKE_COMMAND} -E echo
-    "${program_version}\n${files_version}\n${changes_heading}\n${release_debian}")
+    "${program_version}\n${files_version}\n${changes_heading}\n${releases}\n${release_debian}")
 elseif(NOT CMAKE_SCRIPT_MODE_FILE)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
 endif()

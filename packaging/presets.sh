@@ -48,24 +48,31 @@ archive_tools() {
 # are or are on their way to; files_version, the version that the release
 # files carry (X.Y.Z, or X.Y.Z-dev for sources that are not a release); and
 # changes_heading, the heading of CHANGELOG.md's section for the release
-# notes; and release_debian, the number of the Debian release that the
+# notes; debian_releases, an array of the numbers of the Debian releases
+# that the README's commands work on; and release_debian, the one that the
 # release files are made on. cmake/version.cmake says how. Run from the
 # project's top folder.
 read_versions() {
-  local read
+  local read releases
   read=$(cmake -P cmake/version.cmake) || return
   # shellcheck disable=SC2034 # for the scripts that source this one
   { read -r program_version && read -r files_version && read -r changes_heading &&
-    read -r release_debian; } <<<"$read"
+    read -r releases && read -r release_debian; } <<<"$read"
+  # shellcheck disable=SC2034
+  read -ra debian_releases <<<"$releases"
+}
+
+# os_release FILE FIELD: a field of a system's os-release file (such as
+# /etc/os-release), which is shell assignments; nothing where it has none.
+os_release() {
+  # shellcheck disable=SC1090 # the system's own file
+  (. "$1" && printf '%s\n' "${!2:-}")
 }
 
 # debian_release: the number of the Debian release that this machine runs
 # (VERSION_ID of /etc/os-release), or nothing on another system or on a
 # Debian without a number (testing, unstable).
 debian_release() {
-  (
-    # shellcheck disable=SC1091 # the machine's own file
-    [[ -f /etc/os-release ]] && . /etc/os-release && [[ ${ID:-} == debian ]] &&
-      printf '%s\n' "${VERSION_ID:-}"
-  ) || true
+  [[ -f /etc/os-release && $(os_release /etc/os-release ID) == debian ]] || return 0
+  os_release /etc/os-release VERSION_ID
 }

@@ -79,8 +79,9 @@ if [[ $files_version != "$version" ]]; then
 fi
 this_debian=$(debian_release)
 if [[ $this_debian != "$release_debian" ]]; then
-  refuse "this machine runs ${this_debian:+Debian $this_debian}${this_debian:-no numbered" \
-    "Debian release}; the release files are made on Debian $release_debian" \
+  running="no numbered Debian release"
+  [[ -z $this_debian ]] || running="Debian $this_debian"
+  refuse "this machine runs $running; the release files are made on Debian $release_debian" \
     "(cmake/version.cmake, docs/releasing.md): run this on Debian $release_debian"
 fi
 if [[ -n $tag ]]; then

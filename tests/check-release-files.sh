@@ -14,7 +14,9 @@
 # that holds only on the other system, the commands that run the program and
 # show its exit status there, and the name of every download for that system
 # and of no other file; and the Linux README.txt's commands that check the
-# download do so, run as it gives them (check_download_commands).
+# download do so, run as it gives them (check_download_commands). The
+# toolchain file names the Debian release that made the files, and says
+# that they are no release where that is not the release files' one.
 #
 # usage: tests/check-release-files.sh     (after packaging/dist.sh)
 set -euo pipefail
@@ -247,6 +249,28 @@ for preset in "${packaged[@]}"; do
       "tested one, SHA-256 $inside"
   fi
 done
+
+# The toolchain file names the Debian release that made the files and, on
+# another than the release files' one, says that they are no release.
+toolchain=$dist/test-$files_version-toolchain.txt
+if [[ -f $toolchain ]]; then
+  mapfile -t -n 2 head <"$toolchain"
+  made_on="Debian $(</etc/debian_version)"
+  no_release="Not a release: the release files are made on Debian $release_debian."
+  if [[ ${head[0]} != "$made_on" ]]; then
+    fail "$toolchain: its first line is not \"$made_on\""
+  elif [[ $(debian_release) == "$release_debian" ]]; then
+    if [[ ${head[1]} == "$no_release" ]]; then
+      fail "$toolchain: made on the release files' Debian $release_debian, it says \"$no_release\""
+    else
+      echo "ok   $toolchain: made on $made_on, the release files' Debian"
+    fi
+  elif [[ ${head[1]} != "$no_release" ]]; then
+    fail "$toolchain: made on $made_on, its second line is not \"$no_release\""
+  else
+    echo "ok   $toolchain: made on $made_on, it says that the files are no release"
+  fi
+fi
 
 present=$(find "$dist" -mindepth 1 -printf '%P\n' | LC_ALL=C sort | paste -sd ' ')
 expected=$(printf '%s\n' "${wanted[@]}" | LC_ALL=C sort | paste -sd ' ')

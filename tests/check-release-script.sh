@@ -19,22 +19,22 @@ export GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1
 export GIT_AUTHOR_NAME=Maker GIT_AUTHOR_EMAIL=maker@example.org
 export GIT_COMMITTER_NAME=Maker GIT_COMMITTER_EMAIL=maker@example.org
 ran="the test command ran"
+# The cases' release files are made on this machine's Debian release.
+# shellcheck source-path=SCRIPTDIR/..
+source packaging/presets.sh
+this_debian=$(debian_release)
+[[ -n $this_debian ]] || { echo "check-release-script.sh: this machine runs no numbered Debian release" >&2; exit 1; }
 
 # For the cases' changes, run in the project's folder.
 commit() {
   git add --all
   git commit --quiet --message "${1:-change}"
 }
-# set_version VERSION, set_release_debian NUMBER: the version, or the
-# Debian release of the release files, in cmake/version.cmake; each fails
-# when that file has no line that sets it.
-set_version() {
-  grep -q '^set(program_version [^)]*)$' cmake/version.cmake &&
-    sed -i "s/^set(program_version [^)]*)\$/set(program_version $1)/" cmake/version.cmake
-}
-set_release_debian() {
-  grep -q '^set(release_debian [^)]*)$' cmake/version.cmake &&
-    sed -i "s/^set(release_debian [^)]*)\$/set(release_debian $1)/" cmake/version.cmake
+# set_in_version NAME VALUE: set(NAME VALUE) in cmake/version.cmake; fails
+# when that file has no line that sets NAME.
+set_in_version() {
+  grep -q "^set($1 [^)]*)\$" cmake/version.cmake &&
+    sed -i "s/^set($1 [^)]*)\$/set($1 $2)/" cmake/version.cmake
 }
 # stand_in LINE...: the test command's stand-in, with these lines of bash
 # after the one that says it ran, committed.
@@ -75,14 +75,14 @@ cases=(
   '--check' 1 'turn that heading into "## 2.0.0"' no
   'an empty "## Unreleased"' "sed -i 's/^## 2.0.0\$/## Unreleased\n\n&/' CHANGELOG.md && commit"
   '--check' 1 '"## Unreleased"' no
-  'the heading of the version before' "set_version 2.1.0 && commit"
+  'the heading of the version before' "set_in_version program_version 2.1.0 && commit"
   '--check' 1 '"## 2.1.0"' no
   'the heading of a pre-release' "sed -i 's/^## 2.0.0\$/## 2.0.0-rc1/' CHANGELOG.md && commit"
   '--check' 1 '"## 2.0.0"' no
-  'no version in cmake/version.cmake' "set_version '' && commit"
+  'no version in cmake/version.cmake' "set_in_version program_version '' && commit"
   '--check' 1 'no version X.Y.Z' no
-  'another Debian release' "set_release_debian 99 && commit"
-  '--check' 1 'made on Debian 99' no
+  'another Debian release' "set_in_version debian_releases 99 && set_in_version release_debian 99 && commit"
+  '--check' 1 "this machine runs Debian $this_debian; the release files are made on Debian 99" no
   'the tag of another version' ':'
   '--check v2.1.0' 1 'v2.0.0' no
   'the tag without its v' ':'
@@ -104,19 +104,15 @@ cases=(
 )
 
 # The project as it is before a case's change, made once; each case
-# changes a copy of it. Its release files are made on this machine's Debian
-# release.
-# shellcheck source-path=SCRIPTDIR/..
-source packaging/presets.sh
-this_debian=$(debian_release)
-[[ -n $this_debian ]] || { echo "check-release-script.sh: this machine runs no numbered Debian release" >&2; exit 1; }
+# changes a copy of it.
 base=$work/base
 mkdir -p "$base/packaging" "$base/tests" "$base/cmake"
 cp packaging/release.sh packaging/presets.sh "$base/packaging/"
 cp cmake/version.cmake "$base/cmake/"
 printf '%s\n' '# Changes' '' '## 2.0.0' '' 'The first release.' >"$base/CHANGELOG.md"
 echo /build/ >"$base/.gitignore"
-(cd "$base" && set_version 2.0.0 && set_release_debian "$this_debian" && git init --quiet && stand_in :)
+(cd "$base" && set_in_version program_version 2.0.0 && set_in_version debian_releases "$this_debian" &&
+  set_in_version release_debian "$this_debian" && git init --quiet && stand_in :)
 
 failures=0
 for ((i = 0; i < ${#cases[@]}; i += 6)); do

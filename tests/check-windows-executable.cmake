@@ -71,9 +71,9 @@ endforeach()
 list(JOIN versions ", " versions)
 
 # The import tables: a "DLL Name:" line, a line that names the columns
-# ("vma:", then "Hint/Ord Member-Name Bound-To" from binutils 2.40, "Ordinal
-# Hint Member-Name Bound-To" from 2.44), then one line per imported
-# function, its name in the column Member-Name.
+# ("vma:", then "Hint/Ord Member-Name Bound-To" in Debian 12's binutils
+# 2.40, "Ordinal Hint Member-Name Bound-To" in Debian 13's 2.44), then one
+# line per imported function, its name in the column Member-Name.
 string(REPLACE "\n" ";" lines "${headers}")
 set(dll "")
 set(dlls "")
@@ -87,14 +87,19 @@ foreach(line IN LISTS lines)
     list(APPEND dlls "${dll}")
   elseif(dll AND line MATCHES "^[\t ]*vma:")
     list(FIND fields Member-Name name_column)
-  elseif(dll AND name_column GREATER 0 AND line MATCHES "^[\t ]*[0-9a-f]+[\t ]")
+    if(name_column EQUAL -1)
+      string(APPEND failures "the import table of ${dll} has no column Member-Name: ${line}\n")
+    endif()
+  elseif(dll AND line MATCHES "^[\t ]*[0-9a-f]+[\t ]")
     list(LENGTH fields count)
-    if(count GREATER name_column)
+    if(name_column GREATER 0 AND count GREATER name_column)
       list(GET fields ${name_column} name)
       list(APPEND imports "${dll} ${name}")
       if(name STREQUAL "printf")
         list(APPEND printf_from "${dll}")
       endif()
+    else()
+      string(APPEND failures "an import of ${dll} without a name: ${line}\n")
     endif()
   elseif(line STREQUAL "")
     set(dll "")

@@ -72,19 +72,19 @@ if [[ -z $run_command || -z $test_command ]]; then
 fi
 
 releases=/usr/share/distro-info/debian.csv
+# One run at a time installs them: .ci/run starts one run for each release.
 if ! command -v mmdebstrap >/dev/null || [[ ! -f $releases ]]; then
-  apt-get update -q && apt-get install -y -q -o Acquire::Retries=3 mmdebstrap distro-info-data || exit
+  # shellcheck disable=SC2016 # expanded by that bash
+  flock /run/lock/fresh-debian.lock bash -c 'command -v mmdebstrap >/dev/null && [[ -f $1 ]] ||
+    { apt-get update -q && apt-get install -y -q -o Acquire::Retries=3 mmdebstrap distro-info-data; }' \
+    install "$releases" || exit
 fi
 # The table's columns: version,codename,series,...; the series is the name
 # that apt's suites carry.
 suite=$(awk -F, -v number="$number" '$1 == number { print $3 }' "$releases")
 [[ -n $suite ]] || { echo "fresh-debian.sh: $releases names no Debian $number" >&2; exit 2; }
-# os_release FILE FIELD: a field of a system's os-release file, which is
-# shell assignments.
-os_release() {
-  # shellcheck disable=SC1090 # the system's own file
-  (. "$1" && printf '%s' "${!2:-}")
-}
+# shellcheck source-path=SCRIPTDIR/..
+source packaging/presets.sh
 # This machine's own release, whose name its apt sources carry.
 own_suite=$(os_release /etc/os-release VERSION_CODENAME)
 [[ -n $own_suite ]] || { echo "fresh-debian.sh: /etc/os-release names no VERSION_CODENAME" >&2; exit 2; }
@@ -167,6 +167,8 @@ sources=/etc/apt/sources.list.d/debian.sources
 # The same mirrors, their suites (bookworm, bookworm-updates,
 # bookworm-security) named for the release wanted; mmdebstrap takes the
 # file's format from its name's ending.
+grep -q -w -F "$own_suite" "$sources" ||
+  { echo "fresh-debian.sh: $sources names no suite $own_suite, this machine's release" >&2; exit 2; }
 release_sources=$root.${sources##*/}
 sed "s/\b$own_suite\b/$suite/g" "$sources" >"$release_sources" || exit
 # mmdebstrap writes the option into the root's apt configuration, where

@@ -1,8 +1,9 @@
 # shellcheck shell=bash
 # Sourced by the test command (tests/run-all.sh), whose steps must not
-# outlive it: the one way to start a command
-# in a process group of its own, pass INT, TERM and HUP on to every such
-# group, and stop them with TERM and then KILL after a deadline. A signal
+# outlive it, and by .ci/run, whose fresh roots must not either: the one way
+# to start a command in a process group of its own, pass INT, TERM and HUP
+# on to every such group, and stop them with TERM and then KILL after a
+# deadline. A signal
 # sent to a group reaches every process of the command, the ones that it
 # started included (a ctest, its tests, a qemu guest, Wine).
 

@@ -96,6 +96,8 @@ stop_wineserver() {
   folder=$(cat "$1/wineserver" 2>/dev/null) || return 0
   if [[ $folder =~ ^wine-[[:alnum:]]+$ ]]; then
     rm -rf "/tmp/$folder"
+  else
+    echo "wine.sh: $1/wineserver names no folder wine-XXXXXX in /tmp: \"$folder\", left alone" >&2
   fi
 }
 

@@ -103,7 +103,7 @@ builtin=$(find "$work/kernel" -path '*/lib/modules/*/modules.builtin')
 [[ -n $builtin ]] || { echo "image.sh: $kpkg has no modules.builtin" >&2; exit 1; }
 added=" "
 add_module() { # add_module NAME
-  local name=${1//-/_} found to depends dependency
+  local name=${1//-/_} found to depends dependency dependencies
   [[ $added == *" $name "* ]] && return
   added+="$name "
   found=$(find "${builtin%/*}" -name "$name.ko*" -o -name "${name//_/-}.ko*" | head -n1)
@@ -121,7 +121,8 @@ add_module() { # add_module NAME
   esac
   objcopy -O binary -j .modinfo "$to" "$to.modinfo"
   depends=$(tr '\0' '\n' <"$to.modinfo" | sed -n 's/^depends=//p')
-  for dependency in ${depends//,/ }; do
+  IFS=, read -ra dependencies <<<"$depends"
+  for dependency in "${dependencies[@]}"; do
     add_module "$dependency"
   done
   mv "$to" "$root/lib/modules/$(printf %02d "$count")-$name.ko"
