@@ -79,13 +79,13 @@ group_stop() {
   groups_started=()
 }
 
-# group_traps: on INT, TERM or HUP, stops every recorded group and exits
-# with 128 and the signal's number.
+# group_traps [SECONDS]: on INT, TERM or HUP, stops every recorded group
+# (group_stop SECONDS) and exits with 128 and the signal's number.
 group_traps() {
   local signal number
   for signal in HUP:1 INT:2 TERM:15; do
     number=${signal#*:}
-    # shellcheck disable=SC2064 # the signal's number, now
-    trap "trap '' INT TERM HUP; group_stop; exit $((128 + number))" "${signal%:*}"
+    # shellcheck disable=SC2064 # the signal's number and the deadline, now
+    trap "trap '' INT TERM HUP; group_stop ${1:-}; exit $((128 + number))" "${signal%:*}"
   done
 }

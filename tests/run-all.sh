@@ -35,7 +35,7 @@ printf '%s\n' "$$" >"$clone_lock"
 # process that it started.
 # shellcheck source-path=SCRIPTDIR/..
 source tests/process-groups.sh
-group_traps
+group_traps 30
 
 bash setup/debian-packages.sh all {lock}>&- || exit 1
 # Each build's tests run as many at once as the machine has processors; a
