@@ -1,7 +1,7 @@
-# Shared part of the Windows toolchains: Debian's MinGW-w64 cross compiler for
-# the target triple that the including file sets in MINGW_TRIPLE.
+# Shared part of the Windows toolchains: the libraries of Debian's MinGW-w64
+# for the target triple that the including file sets in MINGW_TRIPLE, beside
+# the compiler that it names.
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_CXX_COMPILER ${MINGW_TRIPLE}-g++)
 set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

@@ -7,23 +7,19 @@
 #      on the way to it, or a choice of an alternative on the way (c++,
 #      awk), under its /usr name or the other;
 #   2. each of them is used: a program or path stands as a whole name in
-#      the code (below), or a name written there with a variable in it
-#      (${MINGW_TRIPLE}-g++) is that name for one of the values that the
-#      code gives the variable (set(MINGW_TRIPLE i686-w64-mingw32), or
-#      triple=... in a script); a header is included by a C++ file; a
-#      program counts as used too when CMake runs it for the build that runs
-#      this check (its compiler, make and pkg-config, given as arguments,
-#      which the list names by the paths CMake runs them by);
+#      the code (below); a header is included by a C++ file; a program
+#      counts as used too when CMake runs it for the build that runs this
+#      check (its compiler, make and pkg-config, given as arguments, which
+#      the list names by the paths CMake runs them by);
 #   3. each package that a find_tool() call names, the one its message asks
 #      the user to install, is essential or on the list with the program
 #      (where the call names the program with a variable: on the list).
 # The code is the scripts, CMake files, presets and C++ files, less their
 # whole-line comments. A name in a string or after code on its line counts
-# as a use; a variable that the code gives no value of its own (one that
-# CMake sets, say) makes a name that stands for nothing. Whether the list
-# misses a package is not checked here: tests/fresh-debian.sh shows that,
-# by running the README's commands where only the list's packages are
-# installed.
+# as a use; a name written with a variable in it stands for nothing.
+# Whether the list misses a package is not checked here:
+# tests/fresh-debian.sh shows that, by running the README's commands where
+# only the list's packages are installed.
 #
 # usage: tests/check-packages.sh [PROGRAM]...
 #   PROGRAM: a program that CMake runs for the build that runs the check
@@ -56,35 +52,6 @@ declare -A names=()
 while read -r name; do
   names[$name]=1
 done < <(grep -o -E '[[:alnum:]_./+-]+' <<<"$code" | sort -u)
-# The values that the code gives each variable, one a line: each single
-# word, without a variable of its own, that a CMake set(VARIABLE ...) or a
-# shell VARIABLE=... gives it.
-declare -A values=()
-while read -r variable value; do
-  values[$variable]+=$value$'\n'
-done < <({
-  grep -o -E 'set\([[:space:]]*[[:alnum:]_]+[[:space:]]+[^[:space:]$")]+' <<<"$code" |
-    sed -E 's/^set\([[:space:]]*//'
-  grep -o -E "(^|[^[:alnum:]_])[[:alpha:]_][[:alnum:]_]*=\"?[^[:space:]\$\"';)]+" <<<"$code" |
-    sed -E 's/^[^[:alpha:]_]//; s/="?/ /'
-} | sort -u)
-# expand NAME: adds to names each name that NAME, written with variables,
-# is for the values that the code gives them.
-expand() {
-  local variable=${1#*\$\{} value
-  if [[ $variable == "$1" ]]; then
-    names[$1]=1
-    return
-  fi
-  variable=${variable%%\}*}
-  while read -r value; do
-    [[ -z $value ]] || expand "${1/"\${$variable}"/"$value"}"
-  done <<<"${values[$variable]:-}"
-}
-# shellcheck disable=SC2016 # the ${...} are matched, not expanded
-while read -r name; do
-  expand "$name"
-done < <(grep -o -E '[[:alnum:]_./+-]*\$\{[[:alnum:]_]+\}[[:alnum:]_./+${}-]*' <<<"$code" | sort -u)
 # The headers that the C++ files include, one a line: <name.h>.
 includes=$(git grep --untracked -h -o -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*<[^>]*>' -- '*.cpp' '*.hpp' |
   sed 's/.*</</' | sort -u)
