@@ -16,7 +16,7 @@
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/downloads.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/write-errors.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/presets.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/build-facts.cmake)
 
 # platforms_table(VARIABLE): the table of builds, in Markdown.
 function(platforms_table variable)

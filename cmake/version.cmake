@@ -18,7 +18,7 @@
 # Included, it sets these five; a build's configure is made again when
 # CHANGELOG.md changes. As a script, `cmake -P cmake/version.cmake` prints
 # them one a line, in that order, the releases separated by spaces
-# (packaging/presets.sh).
+# (packaging/build-facts.sh).
 set(program_version 1.4.0)
 set(debian_releases 12 13)
 set(release_debian 12)

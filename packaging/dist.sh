@@ -19,7 +19,7 @@ set -euo pipefail
 export LC_ALL=C.UTF-8
 cd "$(dirname "$0")/.."
 # shellcheck source-path=SCRIPTDIR/..
-source packaging/presets.sh
+source packaging/build-facts.sh
 
 case ${1:-} in
   "") collect_only=0 ;;

@@ -25,7 +25,7 @@ set -euo pipefail
 export LC_ALL=C.UTF-8
 cd "$(dirname "$0")/.."
 # shellcheck source-path=SCRIPTDIR/..
-source packaging/presets.sh
+source packaging/build-facts.sh
 
 dist=build/dist
 if [[ ! -f $dist/SHA256SUMS ]]; then

@@ -21,7 +21,7 @@ export GIT_COMMITTER_NAME=Maker GIT_COMMITTER_EMAIL=maker@example.org
 ran="the test command ran"
 # The cases' release files are made on this machine's Debian release.
 # shellcheck source-path=SCRIPTDIR/..
-source packaging/presets.sh
+source packaging/build-facts.sh
 this_debian=$(debian_release)
 [[ -n $this_debian ]] || { echo "check-release-script.sh: this machine runs no numbered Debian release" >&2; exit 1; }
 
@@ -107,7 +107,7 @@ cases=(
 # changes a copy of it.
 base=$work/base
 mkdir -p "$base/packaging" "$base/tests" "$base/cmake"
-cp packaging/release.sh packaging/presets.sh "$base/packaging/"
+cp packaging/release.sh packaging/build-facts.sh "$base/packaging/"
 cp cmake/version.cmake "$base/cmake/"
 printf '%s\n' '# Changes' '' '## 2.0.0' '' 'The first release.' >"$base/CHANGELOG.md"
 echo /build/ >"$base/.gitignore"

@@ -16,7 +16,7 @@ set -euo pipefail
 export LC_ALL=C.UTF-8
 cd "$(dirname "$0")/.."
 # shellcheck source-path=SCRIPTDIR/..
-source packaging/presets.sh
+source packaging/build-facts.sh
 
 if [[ ! -f build/dist/SHA256SUMS ]]; then
   echo "check-reproducible.sh: no build/dist/SHA256SUMS: run packaging/dist.sh first" >&2

@@ -5,11 +5,15 @@
 # from msvcrt.dll, and nothing that is not on the allow-list of imports
 # (windows-imports.txt, beside this file).
 #
-# cmake -DOBJDUMP=<objdump> -DEXECUTABLE=<test.exe> -DFORMAT=<pei-i386|pei-x86-64>
-#       -DOLDEST_WINDOWS=<name> -DOLDEST_WINDOWS_VERSION=<major.minor>
-#       -P check-windows-executable.cmake
+# cmake -DOBJDUMP=<objdump> -DEXECUTABLE=<test.exe> -DBUILD=<win32|win64>
+#       -DFORMAT=<pei-i386|pei-x86-64> -DOLDEST_WINDOWS=<name>
+#       -DOLDEST_WINDOWS_VERSION=<major.minor> -P check-windows-executable.cmake
 
 cmake_minimum_required(VERSION 3.25)
+
+if(NOT BUILD MATCHES "^win(32|64)$")
+  message(FATAL_ERROR "check-windows-executable.cmake needs -DBUILD=win32 or -DBUILD=win64")
+endif()
 
 # objdump's words, which this check reads, in English whatever the user's
 # language; UTF-8, for a path with letters outside ASCII.
@@ -18,12 +22,6 @@ execute_process(COMMAND ${OBJDUMP} -p ${EXECUTABLE}
   OUTPUT_VARIABLE headers RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} -p ${EXECUTABLE} failed: ${result}")
-endif()
-
-if(FORMAT STREQUAL "pei-i386")
-  set(build win32)
-else()
-  set(build win64)
 endif()
 
 # The latest Windows version that the header may ask for: the oldest
@@ -113,7 +111,7 @@ if(NOT printf_from STREQUAL "msvcrt.dll")
 endif()
 
 # The allow-list's lines for this build: "both" and its own.
-file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/windows-imports.txt lines REGEX "^(both|${build}) ")
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/windows-imports.txt lines REGEX "^(both|${BUILD}) ")
 list(TRANSFORM lines REPLACE "^[a-z0-9]+ " "" OUTPUT_VARIABLE allowed)
 list(LENGTH imports count)
 if(count EQUAL 0)
@@ -121,7 +119,7 @@ if(count EQUAL 0)
 endif()
 foreach(import IN LISTS imports)
   if(NOT import IN_LIST allowed)
-    string(APPEND failures "imports ${import}, which windows-imports.txt does not allow for ${build}\n")
+    string(APPEND failures "imports ${import}, which windows-imports.txt does not allow for ${BUILD}\n")
   endif()
 endforeach()
 

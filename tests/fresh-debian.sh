@@ -84,7 +84,7 @@ fi
 suite=$(awk -F, -v number="$number" '$1 == number { print $3 }' "$releases")
 [[ -n $suite ]] || { echo "fresh-debian.sh: $releases names no Debian $number" >&2; exit 2; }
 # shellcheck source-path=SCRIPTDIR/..
-source packaging/presets.sh
+source packaging/build-facts.sh
 # This machine's own release, whose name its apt sources carry.
 own_suite=$(os_release /etc/os-release VERSION_CODENAME)
 [[ -n $own_suite ]] || { echo "fresh-debian.sh: /etc/os-release names no VERSION_CODENAME" >&2; exit 2; }

@@ -43,7 +43,7 @@ bash setup/debian-packages.sh all {lock}>&- || exit 1
 CTEST_PARALLEL_LEVEL=$(nproc) || exit 1
 export CTEST_PARALLEL_LEVEL
 # shellcheck source-path=SCRIPTDIR/..
-source packaging/presets.sh
+source packaging/build-facts.sh
 mapfile -t workflows < <(presets workflow)
 if ((${#workflows[@]} == 0)); then
   echo "run-all.sh: CMakePresets.json has no workflow preset" >&2

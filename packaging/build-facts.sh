@@ -1,26 +1,28 @@
 # shellcheck shell=bash
 # Sourced by the scripts that go over the builds or the release
-# (packaging/dist.sh, packaging/release.sh, the test command and its
-# checks): presets reads CMakePresets.json, the one place that names the
-# builds, and cpack_config what cpack was configured with (for archive and
-# archive_tools), each through cmake/presets.cmake, which reads them as the
-# JSON and the CMake that they are. Each configure preset builds in build/<preset> (its
-# binaryDir).
+# (packaging/dist.sh, packaging/release.sh, the test command, its checks and
+# CI): what they know of the builds, the versions and the machine. presets
+# reads CMakePresets.json, the one place that names the builds, and
+# cpack_config what cpack was configured with (for archive and
+# archive_tools), each through cmake/build-facts.cmake, which reads them as
+# the JSON and the CMake that they are; read_versions reads
+# cmake/version.cmake; debian_release, the machine's os-release. Each
+# configure preset builds in build/<preset> (its binaryDir).
 
 # presets KIND: the names of the presets of one kind (configure, build, test,
 # package or workflow) that are not hidden, in the order of
 # CMakePresets.json. Run from the project's top folder.
 presets() {
-  cmake -DKIND="$1" -P cmake/presets.cmake
+  cmake -DKIND="$1" -P cmake/build-facts.cmake
 }
 
-# cpack_config DIR: what cmake/presets.cmake reads from DIR/CPackConfig.cmake,
+# cpack_config DIR: what cmake/build-facts.cmake reads from DIR/CPackConfig.cmake,
 # one item a line: the archive's file name, its generator, then the programs
 # that write it. Run from the project's top folder.
 cpack_config() {
   local config=$1/CPackConfig.cmake
   [[ -f $config ]] || { echo "no $config: configure $1 first" >&2; return 1; }
-  cmake -DCPACK_CONFIG="$config" -P cmake/presets.cmake
+  cmake -DCPACK_CONFIG="$config" -P cmake/build-facts.cmake
 }
 
 # archive DIR: the path of the release archive that cpack makes in the build

@@ -1,13 +1,13 @@
 # What the scripts need to know of the builds, from the machine's own
 # files: CMakePresets.json, read as JSON, and a build folder's
 # CPackConfig.cmake, read as the CMake that it is. Run as a script, it
-# prints one item a line (the functions of packaging/presets.sh run it);
+# prints one item a line (the functions of packaging/build-facts.sh run it);
 # included, it gives visible_presets (cmake/readme-tables.cmake).
 #
-# cmake -DKIND=configure|build|test|package|workflow -P cmake/presets.cmake
+# cmake -DKIND=configure|build|test|package|workflow -P cmake/build-facts.cmake
 #     the names of the presets of that kind that are not hidden, in the
 #     order of CMakePresets.json
-# cmake -DCPACK_CONFIG=DIR/CPackConfig.cmake -P cmake/presets.cmake
+# cmake -DCPACK_CONFIG=DIR/CPackConfig.cmake -P cmake/build-facts.cmake
 #     the file name of the archive that cpack makes from that
 #     configuration, then its generator, then the programs that write the
 #     archive (cmake/packaging.cmake), one a line
@@ -48,7 +48,7 @@ if(DEFINED CPACK_CONFIG)
 endif()
 
 if(NOT KIND MATCHES "^(configure|build|test|package|workflow)$")
-  message(FATAL_ERROR "presets.cmake: -DKIND must be configure, build, test, package or workflow")
+  message(FATAL_ERROR "build-facts.cmake: -DKIND must be configure, build, test, package or workflow")
 endif()
 file(READ "${CMAKE_CURRENT_LIST_DIR}/../CMakePresets.json" json)
 visible_presets(indexes "${json}" ${KIND})
