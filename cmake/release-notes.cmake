@@ -1,17 +1,20 @@
 # Writes the text of the release page, in Markdown: the table of downloads,
 # which file fits which computer and how to check a download, all from
-# cmake/downloads.cmake, then the changes of the version.
+# cmake/downloads.cmake, then the changes of the version, the section of
+# CHANGELOG.md that cmake/version.cmake names: the release's own, or
+# "## Unreleased".
 #
-# cmake -DVERSION=X.Y.Z "-DFILES=NAME;..." -DTOOLCHAIN=NAME -DCHANGES=FILE
-#       -DOUTPUT=FILE -P cmake/release-notes.cmake
-#   FILES are the names of the archives collected for the release, which
-#   must be the downloads that cmake/downloads.cmake names; TOOLCHAIN is the
-#   name of the toolchain file; CHANGES holds the version's section of
-#   CHANGELOG.md (packaging/dist.sh passes them).
+# cmake -DVERSION=X.Y.Z "-DFILES=NAME;..." -DTOOLCHAIN=NAME -DOUTPUT=FILE
+#       -P cmake/release-notes.cmake
+#   VERSION is the version of the files; FILES are the names of the
+#   archives collected for the release, which must be the downloads that
+#   cmake/downloads.cmake names; TOOLCHAIN is the name of the toolchain file
+#   (packaging/dist.sh passes them).
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/downloads.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/version.cmake)
 
-foreach(parameter IN ITEMS VERSION FILES TOOLCHAIN CHANGES OUTPUT)
+foreach(parameter IN ITEMS VERSION FILES TOOLCHAIN OUTPUT)
   if(NOT DEFINED ${parameter})
     message(FATAL_ERROR "release-notes.cmake: no -D${parameter}")
   endif()
@@ -82,6 +85,12 @@ string(APPEND notes "\n## Checking a download\n\n"
   "The hash printed must equal, ignoring case and spaces, the one on the\n"
   "zip's line in `SHA256SUMS` (`type SHA256SUMS` shows them).\n")
 
-file(READ "${CHANGES}" changes)
-string(APPEND notes "\n## Changes in ${VERSION}\n\n${changes}")
+if(changes STREQUAL "" AND changes_found AND changes_heading STREQUAL "## Unreleased")
+  # Sources just after a release, whose changes are yet to come.
+  set(changes "CHANGELOG.md lists no changes since the last release yet.")
+elseif(changes STREQUAL "")
+  message(FATAL_ERROR "CHANGELOG.md has no section \"${changes_heading}\", or an empty one,"
+    " for the release notes of ${VERSION}")
+endif()
+string(APPEND notes "\n## Changes in ${VERSION}\n\n${changes}\n")
 file(WRITE "${OUTPUT}" "${notes}")

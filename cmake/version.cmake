@@ -15,10 +15,11 @@
 # here; docs/releasing.md says why): packaging/release.sh refuses on
 # another, and the toolchain file names it.
 #
-# Included, it sets these five; a build's configure is made again when
-# CHANGELOG.md changes. As a script, `cmake -P cmake/version.cmake` prints
-# them one a line, in that order, the releases separated by spaces
-# (packaging/build-facts.sh).
+# Included, it sets these five, and what it reads of CHANGELOG.md (below),
+# the one reader of it; a build's configure is made again when CHANGELOG.md
+# changes. As a script, `cmake -P cmake/version.cmake` prints the five one a
+# line, in that order, the releases separated by spaces, then
+# changelog_unreleased (packaging/build-facts.sh).
 set(program_version 1.4.0)
 set(debian_releases 12 13)
 set(release_debian 12)
@@ -46,10 +47,37 @@ if(files_version STREQUAL program_version)
   set(changes_heading "## ${program_version}")
 endif()
 
+# changelog_unreleased: YES when CHANGELOG.md has a section "## Unreleased",
+# else NO. changes: the text of the section changes_heading, less the blank
+# lines around it; changes_found: YES when that section is there.
+set(changelog_unreleased NO)
+set(changes_found NO)
+set(changes "")
+if(EXISTS ${changelog})
+  list(FIND headings "## Unreleased" index)
+  if(NOT index EQUAL -1)
+    set(changelog_unreleased YES)
+  endif()
+  file(READ ${changelog} text)
+  string(FIND "\n${text}\n" "\n${changes_heading}\n" start)
+  if(NOT start EQUAL -1)
+    set(changes_found YES)
+    string(LENGTH "${changes_heading}\n" length)
+    math(EXPR start "${start} + ${length}")
+    string(SUBSTRING "${text}\n" ${start} -1 changes)
+    string(FIND "\n${changes}" "\n## " end)
+    if(NOT end EQUAL -1)
+      string(SUBSTRING "${changes}" 0 ${end} changes)
+    endif()
+    string(REGEX REPLACE "^\n+" "" changes "${changes}")
+    string(REGEX REPLACE "\n+$" "" changes "${changes}")
+  endif()
+endif()
+
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   list(JOIN debian_releases " " releases)
   execute_process(COMMAND ${CMAKE_COMMAND} -E echo
-    "${program_version}\n${files_version}\n${changes_heading}\n${releases}\n${release_debian}")
+    "${program_version}\n${files_version}\n${changes_heading}\n${releases}\n${release_debian}\n${changelog_unreleased}")
 elseif(NOT CMAKE_SCRIPT_MODE_FILE)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
 endif()

@@ -51,15 +51,16 @@ archive_tools() {
 # files carry (X.Y.Z, or X.Y.Z-dev for sources that are not a release); and
 # changes_heading, the heading of CHANGELOG.md's section for the release
 # notes; debian_releases, an array of the numbers of the Debian releases
-# that the README's commands work on; and release_debian, the one that the
-# release files are made on. cmake/version.cmake says how. Run from the
+# that the README's commands work on; release_debian, the one that the
+# release files are made on; and changelog_unreleased, YES when CHANGELOG.md
+# has a section "## Unreleased". cmake/version.cmake says how. Run from the
 # project's top folder.
 read_versions() {
   local read releases
   read=$(cmake -P cmake/version.cmake) || return
   # shellcheck disable=SC2034 # for the scripts that source this one
   { read -r program_version && read -r files_version && read -r changes_heading &&
-    read -r releases && read -r release_debian; } <<<"$read"
+    read -r releases && read -r release_debian && read -r changelog_unreleased; } <<<"$read"
   # shellcheck disable=SC2034
   read -ra debian_releases <<<"$releases"
 }

@@ -174,31 +174,14 @@ write_toolchain() {
 
 # write_notes: the text of the release page, in Markdown, for the archives
 # named in the array names: cmake/release-notes.cmake writes it from
-# cmake/downloads.cmake (which must name those archives) and the section of
-# CHANGELOG.md that the files' version takes (cmake/version.cmake): the
-# release's own, or "## Unreleased".
+# cmake/downloads.cmake (which must name those archives) and CHANGELOG.md.
 write_notes() {
-  local changes
-  changes=$(awk -v heading="$changes_heading" '
-      $0 == heading { inside = 1; next }
-      inside && /^## / { exit }
-      inside' CHANGELOG.md | sed -e '/./,$!d' | tac | sed -e '/./,$!d' | tac)
-  if [[ -z $changes && $changes_heading == "## Unreleased" ]] &&
-    grep -q -x -F "$changes_heading" CHANGELOG.md; then
-    # Sources just after a release, whose changes are yet to come.
-    changes="CHANGELOG.md lists no changes since the last release yet."
-  elif [[ -z $changes ]]; then
-    echo "dist.sh: CHANGELOG.md has no section \"$changes_heading\", or an empty one," \
-      "for the release notes of $version" >&2
-    return 1
-  fi
-  printf '%s\n' "$changes" >"$work/changes.md"
   local name archives=""
   for name in "${names[@]}"; do
     [[ $name == "$toolchain" ]] || archives+="${archives:+;}$name"
   done
   cmake -DVERSION="$version" -DFILES="$archives" -DTOOLCHAIN="$toolchain" \
-    -DCHANGES="$work/changes.md" -DOUTPUT="$work/notes.md" -P cmake/release-notes.cmake &&
+    -DOUTPUT="$work/notes.md" -P cmake/release-notes.cmake &&
     cat "$work/notes.md"
 }
 

@@ -67,7 +67,7 @@ if ! read_versions || [[ ! $program_version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]]; then
     "(docs/releasing.md), commit, and run this again"
 fi
 version=$program_version
-if grep -q -x -F "## Unreleased" CHANGELOG.md; then
+if [[ $changelog_unreleased == YES ]]; then
   refuse "CHANGELOG.md holds a section \"## Unreleased\": to release its changes as" \
     "$version, turn that heading into \"## $version\" (docs/releasing.md), commit, and run" \
     "this again"
