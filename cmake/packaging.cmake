@@ -174,10 +174,11 @@ endfunction()
 # - ARCHIVE_<system>: the name of each download for the same kind of system
 #   (linux-x86_64, win32, ...), from the same file, for the list of which
 #   download fits; the README.txt must name every one;
-# - CAUSE_*: the causes of the write errors (cmake/write-errors.cmake), which
-#   the case table expects too, but for CAUSE_READER_GONE_WINDOWS: there the
-#   case table accepts any cause; CAUSE_LOST in the words of C_LIBRARY, the
-#   C library that a Linux download carries (cmake/downloads.cmake);
+# - WRITE_ERROR_PREFIX and CAUSE_*: the prefix of the write errors and their
+#   causes (cmake/write-errors.cmake), which the case table expects too, but
+#   for CAUSE_READER_GONE_WINDOWS: there the case table accepts any cause;
+#   CAUSE_LOST in the words of C_LIBRARY, the C library that a Linux
+#   download carries (cmake/downloads.cmake);
 # - CHECK_*: the commands that check the download against SHA256SUMS, and
 #   the list of which download fits, WHICH_DOWNLOAD for Linux and WHICH_ZIP
 #   for Windows (cmake/downloads.cmake);
@@ -237,6 +238,7 @@ function(write_archive_texts)
   endif()
 
   include(${PROJECT_SOURCE_DIR}/cmake/write-errors.cmake)
+  set(WRITE_ERROR_PREFIX "${write_error_prefix}")
   set(CAUSE_FULL "${write_error_full}")
   set(CAUSE_CLOSED "${write_error_closed}")
   if(NOT WIN32)

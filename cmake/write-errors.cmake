@@ -1,10 +1,13 @@
-# The causes of the program's write errors, in its C libraries' words,
-# written here once: the case table expects them (tests/case-table/
-# CMakeLists.txt compiles them in; tests/CMakeLists.txt hands it the EIO of
-# the build's C library),
-# the README's table of what the program does shows them
-# (cmake/readme-tables.cmake writes it), and each archive's README.txt
+# The program's write errors, written here once: the prefix that it writes
+# before a cause, and the causes, in its C libraries' words. The case table
+# expects them (tests/case-table/CMakeLists.txt compiles them in;
+# tests/CMakeLists.txt hands it the EIO of the build's C library), and so
+# holds test.cpp to the prefix; the faulty builds write the prefix
+# (tests/CMakeLists.txt); the README's table of what the program does shows
+# them (cmake/readme-tables.cmake writes it), and each archive's README.txt
 # names them (cmake/packaging.cmake).
+
+set(write_error_prefix "test: write error: ")
 
 # Standard output full (ENOSPC): glibc's, musl's and Wine's msvcrt.dll's
 # words alike.
@@ -26,7 +29,7 @@ set(write_error_lost_glibc "Input/output error")
 
 # behaviour_table(VARIABLE): the table of what the program does, in Markdown.
 function(behaviour_table variable)
-  set(prefix "test: write error: ")
+  set(prefix "${write_error_prefix}")
   # The EIO words of each C library that a Linux download carries, with
   # the downloads that carry it.
   include(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/downloads.cmake)

@@ -6,7 +6,8 @@
 //                        written
 //   FAULT_CLOSE_IGNORED  the write checked, but a failed close ignored: it
 //                        writes the 6 right, and only its status is wrong
-// Built beside the program in every build, never shipped.
+// Built beside the program in every build, never shipped. WRITE_ERROR_PREFIX
+// is the program's (cmake/write-errors.cmake).
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
@@ -29,7 +30,7 @@ int main()
     failed = failed || fclose(stdout) != 0;
 #endif
     if (failed) {
-        (void)fprintf(stderr, "test: write error: %s\n", strerror(errno));
+        (void)fprintf(stderr, WRITE_ERROR_PREFIX "%s\n", strerror(errno));
         return 1;
     }
     return 0;
