@@ -18,8 +18,8 @@ cd "$(dirname "$0")/.." || exit 1
 # the lock file). What it starts in the background, and the commands it
 # runs, do not inherit the lock (each is started with it closed), so that a
 # process of theirs that outlives this script (a watcher's sleep, a
-# wineserver waiting out its 30 s, a service that a package starts) does not
-# hold it.
+# wineserver waiting out its -p time, tests/wine.sh, a service that a
+# package starts) does not hold it.
 mkdir -p build || exit 1
 clone_lock=build/test-command.lock
 exec {lock}>>"$clone_lock" || exit 1

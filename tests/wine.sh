@@ -173,7 +173,7 @@ case $mode in
     [[ -f $tar ]] || fail 125 "no prefix $tar (build the tests, or: wine.sh $arch prefix $tar)"
     # A run holds DIR.lock while it lives: a second run on the same DIR
     # waits. A DIR found then was left by a run that was killed, marked as
-    # ours; its wineserver may still be waiting out its 30 s.
+    # ours; its wineserver may still be waiting out its -p time (below).
     hold "$prefix.lock" || fail 125 "cannot lock $prefix.lock"
     if [[ -f $prefix/.wine.sh ]]; then
       stop_wineserver "$prefix"
