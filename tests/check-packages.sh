@@ -24,23 +24,15 @@
 # usage: tests/check-packages.sh [PROGRAM]...
 #   PROGRAM: a program that CMake runs for the build that runs the check
 set -euo pipefail
-# Tools' words in English, ranges in ASCII, paths in UTF-8, whatever the
-# user's language (docs/testing.md, "Paths and languages").
-export LC_ALL=C.UTF-8
-cd "$(dirname "$0")/.."
-
-failures=0
-fail() {
-  echo "FAIL $*"
-  failures=$((failures + 1))
-}
+# shellcheck source-path=SCRIPTDIR source=harness.sh
+source "$(dirname "$0")/harness.sh"
 
 declare -A items_of=()
 while read -r package items; do
   [[ -z ${items_of[$package]+set} ]] || fail "$package: on two rows of the list"
   items_of[$package]+=" $items"
 done < <(bash setup/debian-packages.sh --uses)
-((${#items_of[@]})) || { echo "check-packages.sh: setup/debian-packages.sh --uses printed no package" >&2; exit 1; }
+((${#items_of[@]})) || cannot "setup/debian-packages.sh --uses printed no package"
 
 # The code where a use counts: the lines of the scripts, CMake files,
 # presets and C++ files (tracked, or new and not ignored), less the list,
@@ -172,7 +164,7 @@ for package in "${listed[@]}"; do
       bad=1
     fi
   done
-  ((bad)) || echo "ok   $package: ${items[*]}"
+  ((bad)) || pass "$package: ${items[*]}"
 done
 
 # find_tool(VARIABLE PROGRAM PACKAGE ...), on one line each.
@@ -189,13 +181,13 @@ for call in "${calls[@]}"; do
   if [[ -z $package ]]; then
     fail "$file:$line: a find_tool() call whose package is not on its first line"
   elif [[ -n ${essential[$package]:-} ]]; then
-    echo "ok   $file:$line: find_tool $name: $package is essential"
+    pass "$file:$line: find_tool $name: $package is essential"
   elif [[ -z ${items_of[$package]+set} ]]; then
     fail "$file:$line: find_tool names the package $package, which setup/debian-packages.sh does not list"
   elif [[ $name == *\$* || " ${items_of[$package]} " == *[/\ ]"$name "* ]]; then
-    echo "ok   $file:$line: find_tool $name: $package is listed"
+    pass "$file:$line: find_tool $name: $package is listed"
   else
     fail "$file:$line: find_tool names $name in the package $package, which the list does not name under it"
   fi
 done
-exit $((failures > 0))
+verdict

@@ -20,26 +20,14 @@
 #
 # usage: tests/check-release-files.sh     (after packaging/dist.sh)
 set -euo pipefail
-# Tools' words in English, ranges in ASCII, paths in UTF-8, whatever the
-# user's language (docs/testing.md, "Paths and languages").
-export LC_ALL=C.UTF-8
-cd "$(dirname "$0")/.."
+# shellcheck source-path=SCRIPTDIR source=harness.sh
+source "$(dirname "$0")/harness.sh"
 # shellcheck source-path=SCRIPTDIR/..
 source packaging/build-facts.sh
 
 dist=build/dist
-if [[ ! -f $dist/SHA256SUMS ]]; then
-  echo "check-release-files.sh: no $dist/SHA256SUMS: run packaging/dist.sh first" >&2
-  exit 1
-fi
-work=$(mktemp -d "${TMPDIR:-/tmp}/release-files.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-
-failures=0
-fail() {
-  echo "FAIL $*"
-  failures=$((failures + 1))
-}
+[[ -f $dist/SHA256SUMS ]] || cannot "no $dist/SHA256SUMS: run packaging/dist.sh first"
+scratch "${TMPDIR:-/tmp}"
 
 # line_ends FILE crlf|lf: whether every line of FILE, the last included, ends
 # so.
@@ -65,11 +53,8 @@ markdown=(
 # The longest line of a README.txt: the one line of the file that is not a
 # comment (cmake/packaging.cmake wraps what it fills in to the same width).
 readme_columns=$(grep -v '^#' packaging/readme-columns.txt || true)
-if [[ ! $readme_columns =~ ^[1-9][0-9]*$ ]]; then
-  echo "check-release-files.sh: packaging/readme-columns.txt holds \"$readme_columns\"," \
-    "not a number of columns" >&2
-  exit 1
-fi
+[[ $readme_columns =~ ^[1-9][0-9]*$ ]] ||
+  cannot "packaging/readme-columns.txt holds \"$readme_columns\", not a number of columns"
 # What only one system has, which the other's README.txt must not mention.
 linux_only=(/dev/full SIGPIPE /usr/bin .tar.gz)
 windows_only=(ERRORLEVEL LASTEXITCODE .exe .zip)
@@ -140,7 +125,7 @@ check_readme() {
     found=1
   fi
   ((found)) ||
-    echo "ok   $name: plain text, ASCII, lines of at most $readme_columns characters," \
+    pass "$name: plain text, ASCII, lines of at most $readme_columns characters," \
       "nothing that only $other has, shows ${commands[*]}, names $downloads"
 }
 
@@ -186,7 +171,7 @@ check_download_commands() {
     fail "$readme: its mv and then its check printed: $out"
     return
   fi
-  echo "ok   $archive: the README's check prints \"$archive: OK\" with ${tools[*]}, and after its mv"
+  pass "$archive: the README's check prints \"$archive: OK\" with ${tools[*]}, and after its mv"
 }
 
 # SHA256SUMS first: it lists the others. The toolchain file names the
@@ -245,7 +230,7 @@ for preset in "${packaged[@]}"; do
     fail "$shipped: its $executable has SHA-256 $inside, but the case table passed on" \
       "$(<"$record") (build/$preset)"
   else
-    echo "ok   $shipped: $folder/ with $executable, README.txt, LICENSE; $executable is the" \
+    pass "$shipped: $folder/ with $executable, README.txt, LICENSE; $executable is the" \
       "tested one, SHA-256 $inside"
   fi
 done
@@ -263,12 +248,12 @@ if [[ -f $toolchain ]]; then
     if [[ ${head[1]} == "$no_release" ]]; then
       fail "$toolchain: made on the release files' Debian $release_debian, it says \"$no_release\""
     else
-      echo "ok   $toolchain: made on $made_on, the release files' Debian"
+      pass "$toolchain: made on $made_on, the release files' Debian"
     fi
   elif [[ ${head[1]} != "$no_release" ]]; then
     fail "$toolchain: made on $made_on, its second line is not \"$no_release\""
   else
-    echo "ok   $toolchain: made on $made_on, it says that the files are no release"
+    pass "$toolchain: made on $made_on, it says that the files are no release"
   fi
 fi
 
@@ -279,4 +264,4 @@ listed=$(cut -d' ' -f3- "$dist/SHA256SUMS" | LC_ALL=C sort | paste -sd ' ')
 expected=$(printf '%s\n' "${wanted[@]:1}" | LC_ALL=C sort | paste -sd ' ')
 [[ $listed == "$expected" ]] || fail "$dist/SHA256SUMS lists $listed; expected $expected"
 (cd "$dist" && sha256sum --quiet --strict -c SHA256SUMS) || fail "$dist/SHA256SUMS does not match the files"
-exit $((failures > 0))
+verdict

@@ -10,10 +10,9 @@
 #
 # usage: tests/check-release-script.sh
 set -euo pipefail
-cd "$(dirname "$0")/.."
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/release-script.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# shellcheck source-path=SCRIPTDIR source=harness.sh
+source "$(dirname "$0")/harness.sh"
+scratch "${TMPDIR:-/tmp}"
 # Only the settings that a case gives its own repository count.
 export GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1
 export GIT_AUTHOR_NAME=Maker GIT_AUTHOR_EMAIL=maker@example.org
@@ -23,7 +22,7 @@ ran="the test command ran"
 # shellcheck source-path=SCRIPTDIR/..
 source packaging/build-facts.sh
 this_debian=$(debian_release)
-[[ -n $this_debian ]] || { echo "check-release-script.sh: this machine runs no numbered Debian release" >&2; exit 1; }
+[[ -n $this_debian ]] || cannot "this machine runs no numbered Debian release"
 
 # For the cases' changes, run in the project's folder.
 commit() {
@@ -43,66 +42,6 @@ stand_in() {
   commit "stand-in"
 }
 
-# The cases: name, change (bash, run in the project's folder), the
-# script's arguments, the exit status expected, words expected on standard
-# error (none: no check), whether the test command runs (yes or no).
-cases=(
-  'committed, checked only' ':'
-  '--check' 0 '' no
-  'committed, made' ':'
-  '' 0 '' yes
-  'the right tag, to be made' ':'
-  '--check v2.0.0' 0 '' no
-  'the right tag, on this commit' 'git tag v2.0.0'
-  'v2.0.0' 0 '' yes
-  'a file that git ignores' 'mkdir build && touch build/file'
-  '--check' 0 '' no
-  'a tracked file changed' 'echo more >>CHANGELOG.md'
-  '--check' 1 'CHANGELOG.md' no
-  'a change staged, not committed' 'echo more >>CHANGELOG.md && git add CHANGELOG.md'
-  '--check' 1 'CHANGELOG.md' no
-  'an untracked file' 'touch notes.txt'
-  '--check' 1 'notes.txt' no
-  'an untracked file, git set to hide them' 'git config status.showUntrackedFiles no && touch notes.txt'
-  '--check' 1 'notes.txt' no
-  'an untracked file, before the test command' 'touch notes.txt'
-  '' 1 'notes.txt' no
-  'no heading for the version' "sed -i '/^## 2.0.0\$/d' CHANGELOG.md && commit"
-  '--check' 1 '"## 2.0.0"' no
-  'only "## Unreleased"' "printf '# Changes\n\n## Unreleased\n\nMore.\n' >CHANGELOG.md && commit"
-  '--check' 1 '"## Unreleased"' no
-  'changes under "## Unreleased"' "sed -i 's/^## 2.0.0\$/## Unreleased\n\nMore.\n\n&/' CHANGELOG.md && commit"
-  '--check' 1 'turn that heading into "## 2.0.0"' no
-  'an empty "## Unreleased"' "sed -i 's/^## 2.0.0\$/## Unreleased\n\n&/' CHANGELOG.md && commit"
-  '--check' 1 '"## Unreleased"' no
-  'the heading of the version before' "set_in_version program_version 2.1.0 && commit"
-  '--check' 1 '"## 2.1.0"' no
-  'the heading of a pre-release' "sed -i 's/^## 2.0.0\$/## 2.0.0-rc1/' CHANGELOG.md && commit"
-  '--check' 1 '"## 2.0.0"' no
-  'no version in cmake/version.cmake' "set_in_version program_version '' && commit"
-  '--check' 1 'no version X.Y.Z' no
-  'another Debian release' "set_in_version debian_releases 99 && set_in_version release_debian 99 && commit"
-  '--check' 1 "this machine runs Debian $this_debian; the release files are made on Debian 99" no
-  'the tag of another version' ':'
-  '--check v2.1.0' 1 'v2.0.0' no
-  'the tag without its v' ':'
-  '--check 2.0.0' 1 'v2.0.0' no
-  'the tag of another version, before the test command' ':'
-  'v1.0.0' 1 'v2.0.0' no
-  'the right tag, on another commit' 'git tag v2.0.0 && git commit --quiet --allow-empty --message later'
-  '--check v2.0.0' 1 'another commit' no
-  'the test command fails' 'stand_in "exit 1"'
-  '' 1 'test command failed' yes
-  'a file changed during the test command' 'stand_in "echo more >>CHANGELOG.md"'
-  '' 1 'CHANGELOG.md' yes
-  'a commit during the test command' 'stand_in "git commit --quiet --allow-empty --message later"'
-  '' 1 'another commit' yes
-  'an unknown option' ':'
-  '--fast' 2 'usage' no
-  'two tags' ':'
-  'v2.0.0 v2.0.0' 2 'usage' no
-)
-
 # The project as it is before a case's change, made once; each case
 # changes a copy of it.
 base=$work/base
@@ -114,16 +53,17 @@ echo /build/ >"$base/.gitignore"
 (cd "$base" && set_in_version program_version 2.0.0 && set_in_version debian_releases "$this_debian" &&
   set_in_version release_debian "$this_debian" && git init --quiet && stand_in :)
 
-failures=0
-for ((i = 0; i < ${#cases[@]}; i += 6)); do
-  name=${cases[i]} change=${cases[i + 1]} arguments=${cases[i + 2]}
-  status=${cases[i + 3]} words=${cases[i + 4]} runs=${cases[i + 5]}
-  project=$work/$((i / 6))
+# release_case NAME CHANGE ARGUMENTS STATUS WORDS RUNS: a case: its name,
+# its change (bash, run in a copy of the project's folder), the script's
+# arguments, the exit status expected, words expected on standard error
+# (none: no check), and whether the test command runs (yes or no).
+release_case() {
+  local name=$1 change=$2 arguments=$3 status=$4 words=$5 runs=$6 project got argv problems
+  project=$work/$((++case_number))
   cp -a "$base" "$project"
   if ! (cd "$project" && eval "$change"); then
-    echo "FAIL $name: its change failed"
-    failures=$((failures + 1))
-    continue
+    fail "$name: its change failed"
+    return
   fi
   read -ra argv <<<"$arguments"
   got=0
@@ -140,11 +80,66 @@ for ((i = 0; i < ${#cases[@]}; i += 6)); do
     [[ $runs == no ]] || problems+=("it did not run the test command")
   fi
   if ((${#problems[@]})); then
-    echo "FAIL $name (release.sh${arguments:+ $arguments}): $(printf '%s; ' "${problems[@]}")standard error:"
+    fail "$name (release.sh${arguments:+ $arguments}): $(printf '%s; ' "${problems[@]}")standard error:"
     sed 's/^/    /' "$project.err"
-    failures=$((failures + 1))
   else
-    echo "ok   $name (release.sh${arguments:+ $arguments}): status $got"
+    pass "$name (release.sh${arguments:+ $arguments}): status $got"
   fi
-done
-exit $((failures > 0))
+}
+case_number=0
+
+release_case 'committed, checked only' ':' \
+  '--check' 0 '' no
+release_case 'committed, made' ':' \
+  '' 0 '' yes
+release_case 'the right tag, to be made' ':' \
+  '--check v2.0.0' 0 '' no
+release_case 'the right tag, on this commit' 'git tag v2.0.0' \
+  'v2.0.0' 0 '' yes
+release_case 'a file that git ignores' 'mkdir build && touch build/file' \
+  '--check' 0 '' no
+release_case 'a tracked file changed' 'echo more >>CHANGELOG.md' \
+  '--check' 1 'CHANGELOG.md' no
+release_case 'a change staged, not committed' 'echo more >>CHANGELOG.md && git add CHANGELOG.md' \
+  '--check' 1 'CHANGELOG.md' no
+release_case 'an untracked file' 'touch notes.txt' \
+  '--check' 1 'notes.txt' no
+release_case 'an untracked file, git set to hide them' 'git config status.showUntrackedFiles no && touch notes.txt' \
+  '--check' 1 'notes.txt' no
+release_case 'an untracked file, before the test command' 'touch notes.txt' \
+  '' 1 'notes.txt' no
+release_case 'no heading for the version' "sed -i '/^## 2.0.0\$/d' CHANGELOG.md && commit" \
+  '--check' 1 '"## 2.0.0"' no
+release_case 'only "## Unreleased"' "printf '# Changes\n\n## Unreleased\n\nMore.\n' >CHANGELOG.md && commit" \
+  '--check' 1 '"## Unreleased"' no
+release_case 'changes under "## Unreleased"' "sed -i 's/^## 2.0.0\$/## Unreleased\n\nMore.\n\n&/' CHANGELOG.md && commit" \
+  '--check' 1 'turn that heading into "## 2.0.0"' no
+release_case 'an empty "## Unreleased"' "sed -i 's/^## 2.0.0\$/## Unreleased\n\n&/' CHANGELOG.md && commit" \
+  '--check' 1 '"## Unreleased"' no
+release_case 'the heading of the version before' "set_in_version program_version 2.1.0 && commit" \
+  '--check' 1 '"## 2.1.0"' no
+release_case 'the heading of a pre-release' "sed -i 's/^## 2.0.0\$/## 2.0.0-rc1/' CHANGELOG.md && commit" \
+  '--check' 1 '"## 2.0.0"' no
+release_case 'no version in cmake/version.cmake' "set_in_version program_version '' && commit" \
+  '--check' 1 'no version X.Y.Z' no
+release_case 'another Debian release' "set_in_version debian_releases 99 && set_in_version release_debian 99 && commit" \
+  '--check' 1 "this machine runs Debian $this_debian; the release files are made on Debian 99" no
+release_case 'the tag of another version' ':' \
+  '--check v2.1.0' 1 'v2.0.0' no
+release_case 'the tag without its v' ':' \
+  '--check 2.0.0' 1 'v2.0.0' no
+release_case 'the tag of another version, before the test command' ':' \
+  'v1.0.0' 1 'v2.0.0' no
+release_case 'the right tag, on another commit' 'git tag v2.0.0 && git commit --quiet --allow-empty --message later' \
+  '--check v2.0.0' 1 'another commit' no
+release_case 'the test command fails' 'stand_in "exit 1"' \
+  '' 1 'test command failed' yes
+release_case 'a file changed during the test command' 'stand_in "echo more >>CHANGELOG.md"' \
+  '' 1 'CHANGELOG.md' yes
+release_case 'a commit during the test command' 'stand_in "git commit --quiet --allow-empty --message later"' \
+  '' 1 'another commit' yes
+release_case 'an unknown option' ':' \
+  '--fast' 2 'usage' no
+release_case 'two tags' ':' \
+  'v2.0.0 v2.0.0' 2 'usage' no
+verdict

@@ -11,17 +11,12 @@
 # usage: tests/check-reproducible.sh    (after packaging/dist.sh has made
 #                                        build/dist/ here)
 set -euo pipefail
-# Tools' words in English, ranges in ASCII, paths in UTF-8, whatever the
-# user's language (docs/testing.md, "Paths and languages").
-export LC_ALL=C.UTF-8
-cd "$(dirname "$0")/.."
+# shellcheck source-path=SCRIPTDIR source=harness.sh
+source "$(dirname "$0")/harness.sh"
 # shellcheck source-path=SCRIPTDIR/..
 source packaging/build-facts.sh
 
-if [[ ! -f build/dist/SHA256SUMS ]]; then
-  echo "check-reproducible.sh: no build/dist/SHA256SUMS: run packaging/dist.sh first" >&2
-  exit 1
-fi
+[[ -f build/dist/SHA256SUMS ]] || cannot "no build/dist/SHA256SUMS: run packaging/dist.sh first"
 
 # The archives take their files' time from the commit; the copy is no
 # checkout, so it is handed the same time the standard way.
@@ -30,8 +25,7 @@ export SOURCE_DATE_EPOCH
 
 # The copy is in the build tree: CMake cannot build in every path that
 # TMPDIR may hold.
-work=$(mktemp -d "$PWD/build/reproducible.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+scratch "$PWD/build"
 elsewhere="$work/another place/für/the sources"
 mkdir -p "$elsewhere"
 # The sources as they are in the working tree, changes not yet committed
@@ -72,17 +66,15 @@ mapfile -t packaged < <(presets package)
 mapfile -t here < <(cd build/dist && LC_ALL=C ls)
 mapfile -t there < <(cd "$elsewhere/build/dist" && LC_ALL=C ls)
 if [[ ${here[*]} != "${there[*]}" ]]; then
-  echo "DIFFERENT file lists: here ${here[*]}; from the second build ${there[*]}"
-  exit 1
+  fail "the file lists differ: here ${here[*]}; from the second build ${there[*]}"
+  verdict
 fi
-different=0
 for file in "${here[@]}"; do
   if cmp -s "build/dist/$file" "$elsewhere/build/dist/$file"; then
-    echo "same      build/dist/$file"
+    pass "build/dist/$file: the same from the second build"
   else
-    echo "DIFFERENT build/dist/$file: $(sha256sum <"build/dist/$file" | cut -c1-16) here," \
+    fail "build/dist/$file: $(sha256sum <"build/dist/$file" | cut -c1-16) here," \
       "$(sha256sum <"$elsewhere/build/dist/$file" | cut -c1-16) from the second build"
-    different=1
   fi
 done
-exit "$different"
+verdict

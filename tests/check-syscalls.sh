@@ -21,17 +21,13 @@
 # The list is what a static musl build does; another C library starts with
 # calls of its own and does not pass.
 set -euo pipefail
-# Tools' words in English, ranges in ASCII, paths in UTF-8, whatever the
-# user's language (docs/testing.md, "Paths and languages").
-export LC_ALL=C.UTF-8
-
+(($# == 1)) || { echo "usage: tests/check-syscalls.sh PROGRAM" >&2; exit 2; }
 program=$(realpath "$1")
+# shellcheck source-path=SCRIPTDIR source=harness.sh
+source "$(dirname "$0")/harness.sh"
 # The program's path as strace -xx writes it (below).
 program_hex=$(printf '%s' "$program" | od -An -v -tx1 | tr -d ' \n' | sed 's/../\\x&/g')
-work=$(mktemp -d "${TMPDIR:-/tmp}/syscalls.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-
-failures=0
+scratch "${TMPDIR:-/tmp}"
 
 # check NAME REDIRECTIONS [ARGUMENT]...: traces the program with its standard
 # streams set up by the shell redirections, with the arguments given.
@@ -78,11 +74,10 @@ check() {
       if (written && closes != 1) { print "  " closes " closes of standard output after the byte, expected 1"; bad = 1 }
       exit bad
     }' "$log"; then
-    echo "FAIL $name; the whole trace:"
+    fail "$name; the whole trace:"
     sed 's/^/  | /' "$log"
-    failures=$((failures + 1))
   else
-    echo "ok   $name"
+    pass "$name"
   fi
 }
 
@@ -97,7 +92,6 @@ check stdin_closed '<&- >/dev/null'
 
 # The plain run's output file shows that the byte that the trace saw arrived.
 if [[ $(od -An -tx1 "$work/out" | tr -d ' \n') != 36 ]]; then
-  echo "FAIL plain: standard output holds $(od -An -c "$work/out"), expected the byte 6"
-  failures=$((failures + 1))
+  fail "plain: standard output holds $(od -An -c "$work/out"), expected the byte 6"
 fi
-exit $((failures > 0))
+verdict
