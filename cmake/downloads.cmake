@@ -1,8 +1,8 @@
 # The downloads, what each runs on and how a person tells which fits and
 # checks it, written here once. From here cmake/readme-tables.cmake writes
 # the README's table of downloads, cmake/release-notes.cmake the release
-# notes, cmake/packaging.cmake fills each archive's README.txt, and
-# tests/CMakeLists.txt gives the check of a Windows executable's header its
+# notes, cmake/archive-texts.cmake fills each archive's README.txt, and
+# tests/windows.cmake gives the check of a Windows executable's header its
 # oldest Windows.
 
 # Each download, by the end of its archive's name (download_file, below), in
@@ -21,8 +21,8 @@ set(download_win64_preset win64)
 # What each runs on, in words for the people who choose one. A Linux
 # download's words name every processor that its preset's tests run on (the
 # -cpu of its emulator, and PROGRAM_EMULATOR_MORE_CPUS), by the name below;
-# cmake/packaging.cmake stops the configure of a build whose processor they
-# do not name.
+# cmake/archive-texts.cmake stops the configure of a build whose processor
+# they do not name.
 set(download_linux-x86_64_runs_on "Linux on x86-64 (64-bit PCs)")
 set(download_linux-i686_runs_on
   "Linux on 32-bit x86, i686 (Pentium II) or later, or on x86-64 with 32-bit support")

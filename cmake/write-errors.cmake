@@ -5,7 +5,7 @@
 # holds test.cpp to the prefix; the faulty builds write the prefix
 # (tests/CMakeLists.txt); the README's table of what the program does shows
 # them (cmake/readme-tables.cmake writes it), and each archive's README.txt
-# names them (cmake/packaging.cmake).
+# names them (cmake/archive-texts.cmake).
 
 set(write_error_prefix "test: write error: ")
 

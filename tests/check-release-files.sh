@@ -51,7 +51,7 @@ markdown=(
   '\[[^]]*\]\([^)]*\)' 'a link'
 )
 # The longest line of a README.txt: the one line of the file that is not a
-# comment (cmake/packaging.cmake wraps what it fills in to the same width).
+# comment (cmake/archive-texts.cmake wraps what it fills in to the same width).
 readme_columns=$(grep -v '^#' packaging/readme-columns.txt || true)
 [[ $readme_columns =~ ^[1-9][0-9]*$ ]] ||
   cannot "packaging/readme-columns.txt holds \"$readme_columns\", not a number of columns"

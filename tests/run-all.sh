@@ -39,7 +39,7 @@ group_traps 30
 
 bash setup/debian-packages.sh all {lock}>&- || exit 1
 # Each build's tests run as many at once as the machine has processors; a
-# test that takes more than one says so (PROCESSORS, tests/CMakeLists.txt).
+# test that takes more than one says so (PROCESSORS, tests/windows.cmake).
 CTEST_PARALLEL_LEVEL=$(nproc) || exit 1
 export CTEST_PARALLEL_LEVEL
 # shellcheck source-path=SCRIPTDIR/..

@@ -5,7 +5,7 @@
 #
 # usage: wine.sh win32|win64 prefix TAR [-- RUNNER...]
 #          makes TAR (the build makes it when Wine or this script changes,
-#          tests/CMakeLists.txt), through RUNNER if given (for win32:
+#          tests/windows.cmake), through RUNNER if given (for win32:
 #          tests/guest/i386.sh with TAR's folder as --writable, as the making
 #          needs 32-bit code), as this script's own mode make-prefix.
 #        wine.sh win32|win64 run TAR --prefix DIR -- COMMAND [ARG]...
@@ -30,7 +30,7 @@
 # For win32, from build/win32: 32-bit Wine needs a kernel that runs 32-bit
 # code, and tests/guest/i386.sh runs a command in a qemu guest where this
 # kernel runs none. End the first command with the RUNNER (the one that
-# tests/CMakeLists.txt gives, prefix_maker_runner)
+# tests/windows.cmake gives, prefix_maker_runner)
 #   -- bash ../../tests/guest/i386.sh --image "$PWD/guest" --writable "$PWD" \
 #      --time-limit SECONDS --
 # and put bash ../../tests/guest/i386.sh --image "$PWD/guest" -- in front of

@@ -5,7 +5,7 @@
 # Its packages come from apt (apt-get download, nothing installed), at the
 # versions that apt names now, and stay in DIR, so that making the image
 # again downloads only a version not yet there. The build makes it when
-# this script, init or apt's lists change (tests/CMakeLists.txt). Messages
+# this script, init or apt's lists change (tests/windows.cmake). Messages
 # go to standard error.
 #
 # usage: image.sh DIR        e.g. bash tests/guest/image.sh build/win32/guest

@@ -1,0 +1,277 @@
+# The texts in each release archive, included by cmake/packaging.cmake,
+# which has set what the archive is (CPACK_SYSTEM_NAME, download,
+# archive_extension): README.txt, filled in from the facts where they are
+# written once and wrapped to the templates' width, and LICENSE.
+
+# wrap_words(VARIABLE TEXT INDENT WIDTH): TEXT with its words filled into
+# lines of at most WIDTH characters, each line after the first starting with
+# INDENT, which the template puts before the first. A word longer than a line
+# stands on a line of its own (tests/check-release-files.sh then fails). A
+# text with ;, [, ] or \ is refused: CMake's lists would change it.
+function(wrap_words variable text indent width)
+  if(text MATCHES "[][;\\]")
+    message(FATAL_ERROR "Cannot wrap a text with ;, [, ] or \\ in it: ${text}")
+  endif()
+  string(REGEX MATCHALL "[^ ]+" words "${text}")
+  set(wrapped "")
+  set(line "")
+  foreach(word IN LISTS words)
+    if(line STREQUAL "")
+      set(line "${word}")
+    else()
+      string(LENGTH "${indent}${line} ${word}" length)
+      if(length GREATER width)
+        string(APPEND wrapped "${line}\n${indent}")
+        set(line "${word}")
+      else()
+        string(APPEND line " ${word}")
+      endif()
+    endif()
+  endforeach()
+  set(${variable} "${wrapped}${line}" PARENT_SCOPE)
+endfunction()
+
+# column_lines(VARIABLE TEXT WIDTH): TEXT wrapped as wrap_words does, as a
+# list of its lines.
+function(column_lines variable text width)
+  wrap_words(wrapped "${text}" "" ${width})
+  string(REPLACE "\n" ";" lines "${wrapped}")
+  set(${variable} "${lines}" PARENT_SCOPE)
+endfunction()
+
+# which_linux_download(VARIABLE): the Linux template's table of which
+# download fits, from cmake/downloads.cmake: what uname -m and dpkg print,
+# and the download (ARCHIVE_<system>, set by the caller), in columns,
+# indented as the template's commands are.
+function(which_linux_download variable)
+  set(columns uname dpkg)
+  set(widths 22 14)
+  set(headings "uname -m" dpkg)
+  set(table "    ")
+  foreach(heading width IN ZIP_LISTS headings widths)
+    string(LENGTH "${heading}" length)
+    math(EXPR padding "${width} - ${length}")
+    string(REPEAT " " ${padding} spaces)
+    string(APPEND table "${heading}${spaces}")
+  endforeach()
+  string(APPEND table "download")
+  foreach(system IN LISTS downloads)
+    if(NOT system MATCHES "^linux-")
+      continue()
+    endif()
+    column_lines(uname "${download_${system}_uname}" 21)
+    column_lines(dpkg "${download_${system}_dpkg}" 13)
+    list(LENGTH uname count)
+    list(LENGTH dpkg dpkg_count)
+    if(dpkg_count GREATER count)
+      set(count ${dpkg_count})
+    endif()
+    math(EXPR last "${count} - 1")
+    foreach(i RANGE ${last})
+      set(row "    ")
+      foreach(column width IN ZIP_LISTS columns widths)
+        list(LENGTH ${column} length)
+        set(cell "")
+        if(i LESS length)
+          list(GET ${column} ${i} cell)
+        endif()
+        string(LENGTH "${cell}" cell_length)
+        math(EXPR padding "${width} - ${cell_length}")
+        string(REPEAT " " ${padding} spaces)
+        string(APPEND row "${cell}${spaces}")
+      endforeach()
+      # On every line of the row, so that each value's line names it.
+      string(APPEND row "${ARCHIVE_${system}}")
+      string(REGEX REPLACE " +$" "" row "${row}")
+      string(APPEND table "\n${row}")
+    endforeach()
+  endforeach()
+  set(${variable} "${table}" PARENT_SCOPE)
+endfunction()
+
+# which_windows_zip(VARIABLE COLUMNS): the Windows template's list of which
+# zip fits, from cmake/downloads.cmake: each System type and its zip
+# (ARCHIVE_<system>), wrapped to COLUMNS and indented as the template's
+# commands are.
+function(which_windows_zip variable columns)
+  set(list "")
+  foreach(system IN LISTS downloads)
+    if(system MATCHES "^win")
+      wrap_words(row "${download_${system}_system_type}: ${ARCHIVE_${system}}" "        " ${columns})
+      string(APPEND list "    ${row}\n")
+    endif()
+  endforeach()
+  string(REGEX REPLACE "\n$" "" list "${list}")
+  set(${variable} "${list}" PARENT_SCOPE)
+endfunction()
+
+# windows_dlls(VARIABLE): the DLLs that this Windows build may import from,
+# as tests/windows-imports.txt allows them (check-windows-executable.cmake
+# holds the build to it), in lower case and joined for a sentence.
+function(windows_dlls variable)
+  set(imports ${PROJECT_SOURCE_DIR}/tests/windows-imports.txt)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${imports})
+  file(STRINGS ${imports} lines REGEX "^(both|${windows_build}) ")
+  list(TRANSFORM lines REPLACE "^[^ ]+ ([^ ]+) .*$" "\\1")
+  list(TRANSFORM lines TOLOWER)
+  list(REMOVE_DUPLICATES lines)
+  list(SORT lines)
+  list(POP_BACK lines last)
+  if(lines)
+    list(JOIN lines ", " lines)
+    set(last "${lines} and ${last}")
+  endif()
+  set(${variable} "${last}" PARENT_SCOPE)
+endfunction()
+
+# The archive's README.txt, for the person who has just downloaded it, is
+# packaging/README-<system>.txt.in: how to run the program on that system and
+# what it does there, written for its reader. These values it takes from
+# where they are written once:
+# - RUNS_ON: what the archive runs on (cmake/downloads.cmake), which must
+#   name each processor that this build's tests run on;
+# - ARCHIVE_<system>: the name of each download for the same kind of system
+#   (linux-x86_64, win32, ...), from the same file, for the list of which
+#   download fits; the README.txt must name every one;
+# - WRITE_ERROR_PREFIX and CAUSE_*: the prefix of the write errors and their
+#   causes (cmake/write-errors.cmake), which the case table expects too, but
+#   for CAUSE_READER_GONE_WINDOWS: there the case table accepts any cause;
+#   CAUSE_LOST in the words of C_LIBRARY, the C library that a Linux
+#   download carries (cmake/downloads.cmake);
+# - CHECK_*: the commands that check the download against SHA256SUMS, and
+#   the list of which download fits, WHICH_DOWNLOAD for Linux and WHICH_ZIP
+#   for Windows (cmake/downloads.cmake);
+# - WINDOWS_DLLS: the DLLs that a Windows build may import from
+#   (tests/windows-imports.txt).
+# TESTED says how the case table ran this build, from its cache variables.
+# The texts are wrapped to the width of the templates' own lines, which
+# check-release-files.sh holds them to (packaging/readme-columns.txt). A
+# Windows text file ends its lines with CR LF, which every Notepad shows.
+function(write_archive_texts)
+  if(WIN32)
+    set(template ${PROJECT_SOURCE_DIR}/packaging/README-windows.txt.in)
+    set(newline_style CRLF)
+    if(windows_build STREQUAL "win32")
+      set(TITLE "test ${files_version} for 32-bit Windows")
+    else()
+      set(TITLE "test ${files_version} for 64-bit Windows")
+    endif()
+  else()
+    set(template ${PROJECT_SOURCE_DIR}/packaging/README-linux.txt.in)
+    set(newline_style UNIX)
+    set(TITLE "test ${files_version} for Linux ${linux_architecture}")
+  endif()
+  string(LENGTH "${TITLE}" title_length)
+  string(REPEAT "=" ${title_length} UNDERLINE)
+
+  set(columns_file ${PROJECT_SOURCE_DIR}/packaging/readme-columns.txt)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${columns_file})
+  file(STRINGS ${columns_file} columns REGEX "^[^#]")
+  if(NOT columns MATCHES "^[1-9][0-9]*$")
+    message(FATAL_ERROR "${columns_file} holds \"${columns}\", not a number of columns")
+  endif()
+
+  set(runs_on "${download_${CPACK_SYSTEM_NAME}_runs_on}")
+  wrap_words(RUNS_ON "${runs_on}" "    " ${columns})
+
+  file(READ ${template} template_text)
+  set(kind_files "")
+  foreach(system IN LISTS downloads)
+    download_file(file ${system} ${files_version})
+    if(file MATCHES "\\.${archive_extension}$")
+      set(ARCHIVE_${system} ${file})
+      list(APPEND kind_files ${file})
+    endif()
+  endforeach()
+
+  foreach(check IN ITEMS linux windows_cmd windows_powershell)
+    string(TOUPPER "${check}" name)
+    string(REPLACE "@FILE@" "${download}" CHECK_${name} "${check_${check}}")
+  endforeach()
+  if(WIN32)
+    which_windows_zip(WHICH_ZIP ${columns})
+    windows_dlls(WINDOWS_DLLS)
+  else()
+    which_linux_download(WHICH_DOWNLOAD)
+  endif()
+
+  include(${PROJECT_SOURCE_DIR}/cmake/write-errors.cmake)
+  set(WRITE_ERROR_PREFIX "${write_error_prefix}")
+  set(CAUSE_FULL "${write_error_full}")
+  set(CAUSE_CLOSED "${write_error_closed}")
+  if(NOT WIN32)
+    set(C_LIBRARY ${download_${CPACK_SYSTEM_NAME}_c_library})
+    set(CAUSE_LOST "${write_error_lost_${C_LIBRARY}}")
+  endif()
+  set(CAUSE_READER_GONE "${write_error_reader_gone}")
+  set(CAUSE_READER_GONE_WINDOWS "${write_error_reader_gone_windows}")
+
+  if(WIN32)
+    # The Windows template says where it was tested in its own words.
+  elseif(CMAKE_CROSSCOMPILING_EMULATOR)
+    list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 emulator)
+    get_filename_component(emulator ${emulator} NAME)
+    list(FIND CMAKE_CROSSCOMPILING_EMULATOR -cpu at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "CMAKE_CROSSCOMPILING_EMULATOR (${CMAKE_CROSSCOMPILING_EMULATOR}) names no -cpu:"
+        " README.txt could not say which processor the tests ran on")
+    endif()
+    math(EXPR at "${at} + 1")
+    list(GET CMAKE_CROSSCOMPILING_EMULATOR ${at} cpus)
+    list(APPEND cpus ${PROGRAM_EMULATOR_MORE_CPUS})
+    # What the download runs on names each processor that its tests run on.
+    foreach(cpu IN LISTS cpus)
+      if(NOT DEFINED processor_name_${cpu})
+        message(FATAL_ERROR "cmake/downloads.cmake has no processor_name_${cpu}, the name for people"
+          " of qemu's -cpu ${cpu}, which this build's tests run on")
+      endif()
+      if(NOT runs_on MATCHES "(^|[^A-Za-z0-9])${processor_name_${cpu}}([^A-Za-z0-9]|$)")
+        message(FATAL_ERROR "cmake/downloads.cmake: what ${CPACK_SYSTEM_NAME} runs on does not name"
+          " ${processor_name_${cpu}} (qemu's -cpu ${cpu}), which this build's tests run on: ${runs_on}")
+      endif()
+    endforeach()
+    list(POP_BACK cpus last)
+    if(cpus)
+      list(JOIN cpus ", " cpus)
+      set(processors "the processors that qemu calls ${cpus} and ${last}, in turn")
+    else()
+      set(processors "the processor that qemu calls ${last}")
+    endif()
+    wrap_words(TESTED "Its tests ran on ${CMAKE_HOST_SYSTEM_PROCESSOR} Linux, under the emulator ${emulator} emulating ${processors}." "" ${columns})
+  else()
+    wrap_words(TESTED "Its tests ran directly on ${CMAKE_HOST_SYSTEM_PROCESSOR} Linux." "" ${columns})
+  endif()
+
+  # configure_file ends the template's own lines as the system does, not
+  # those inside a value.
+  if(newline_style STREQUAL "CRLF")
+    foreach(value IN ITEMS RUNS_ON WHICH_ZIP)
+      string(REPLACE "\n" "\r\n" ${value} "${${value}}")
+    endforeach()
+  endif()
+
+  # A name that the template holds and nothing here sets would come out
+  # empty.
+  string(REGEX MATCHALL "@[A-Za-z0-9_-]+@" placeholders "${template_text}")
+  foreach(placeholder IN LISTS placeholders)
+    string(REGEX REPLACE "^@(.*)@$" "\\1" name "${placeholder}")
+    if(NOT DEFINED ${name})
+      message(FATAL_ERROR "${template}: nothing sets ${placeholder}")
+    endif()
+  endforeach()
+
+  configure_file(${template} ${PROJECT_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE ${newline_style})
+  # The list of which download fits names every download of its kind.
+  file(READ ${PROJECT_BINARY_DIR}/README.txt text)
+  foreach(file IN LISTS kind_files)
+    string(FIND "${text}" "${file}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "${template} does not name the download ${file} of"
+        " cmake/downloads.cmake (@WHICH_DOWNLOAD@ or @WHICH_ZIP@)")
+    endif()
+  endforeach()
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/LICENSE @ONLY
+    NEWLINE_STYLE ${newline_style})
+endfunction()
+write_archive_texts()

@@ -1,0 +1,123 @@
+# The Windows build's tests, included by tests/CMakeLists.txt: the case
+# table under Wine, through wine.sh and, for 32-bit Windows where this
+# kernel runs no 32-bit code, the qemu guest; and the checks of the
+# executable that running it does not show.
+
+# wine.sh gives both Windows builds the same Wine: one environment, a
+# prefix made by the build and kept in the build tree as wine-prefix.tar,
+# unpacked for each run into a folder of its own, and one wineserver for
+# the whole run. It appends the Wine command to the case table's command
+# line, after --emulator.
+set(wine_sh bash ${CMAKE_CURRENT_SOURCE_DIR}/wine.sh ${windows_build})
+# wine.sh runs Wine by its path in /usr/lib/wine; WINE is looked for so
+# that a missing Wine stops the configure step, by its package.
+if(windows_build STREQUAL "win32")
+  find_tool(WINE wine wine32:i386 PATHS /usr/lib/wine NO_DEFAULT_PATH)
+  set(wine_package wine32:i386)
+  # 32-bit Wine runs directly where the kernel executes 32-bit x86 code,
+  # and otherwise in a qemu guest (guest/i386.sh), whose kernel and
+  # initramfs the build makes in guest/ of the build tree, from Debian's
+  # packages as apt names them now (guest/image.sh): made again when
+  # the scripts change, or apt's lists of packages.
+  set(guest ${CMAKE_BINARY_DIR}/guest)
+  # The lists of amd64 packages, found again when the lists change.
+  file(GLOB apt_lists /var/lib/apt/lists/*_binary-amd64_Packages*)
+  if(EXISTS /var/lib/apt/lists)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS /var/lib/apt/lists)
+  endif()
+  add_custom_command(OUTPUT ${guest}/kernel ${guest}/initramfs
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/guest/image.sh ${guest}
+    DEPENDS guest/image.sh guest/init debian-download.sh ${apt_lists}
+    COMMENT "Making the guest's kernel and initramfs" VERBATIM)
+  add_custom_target(guest_image ALL DEPENDS ${guest}/kernel ${guest}/initramfs)
+  set(guest_cpus 2)
+  set(i386 bash ${CMAKE_CURRENT_SOURCE_DIR}/guest/i386.sh --image ${guest} --cpus ${guest_cpus})
+  # How long a guest may run, in seconds (run.sh's --time-limit): for a
+  # table, its boot, Wine's start and the table's own limit; for the
+  # prefix's maker, which in a guest takes several times as long as the
+  # table (docs/testing.md has the times).
+  set(guest_time_limit 1200)
+  set(guest_prefix_time_limit 1500)
+  if(NOT guest_time_limit GREATER table_time_limit)
+    message(FATAL_ERROR "a guest's time limit must leave time for its boot beside the table's")
+  endif()
+  # The RUNNER that wine.sh's prefix command takes after its own "--"
+  # (see wine.sh).
+  set(prefix_maker_runner
+    -- ${i386} --writable ${CMAKE_BINARY_DIR} --time-limit ${guest_prefix_time_limit} --)
+  set(wine_launcher ${i386} --time-limit ${guest_time_limit} --)
+else()
+  find_tool(WINE wine64 wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
+  set(wine_package wine64)
+  set(prefix_maker_runner)
+  set(wine_launcher)
+endif()
+# The prefix, made again when wine.sh changes or Wine is installed anew:
+# dpkg writes a package's list of files (info/PACKAGE.list, beside its
+# control files) when it installs the package, while the files and the
+# control files keep the times that the package gave them.
+execute_process(COMMAND dpkg-query --control-path ${wine_package} md5sums
+  OUTPUT_VARIABLE wine_installed OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE found)
+string(REGEX REPLACE "\\.md5sums$" ".list" wine_installed "${wine_installed}")
+if(NOT found EQUAL 0 OR NOT EXISTS "${wine_installed}")
+  message(FATAL_ERROR "dpkg knows no files of ${wine_package}: install it (bash setup/debian-packages.sh all, as root)")
+endif()
+set(prefix_tar ${CMAKE_BINARY_DIR}/wine-prefix.tar)
+add_custom_command(OUTPUT ${prefix_tar}
+  COMMAND ${wine_sh} prefix ${prefix_tar} ${prefix_maker_runner}
+  DEPENDS wine.sh ${wine_installed}
+  COMMENT "Making the Wine prefix" VERBATIM)
+add_custom_target(wine_prefix ALL DEPENDS ${prefix_tar})
+if(TARGET guest_image)
+  # Made in the guest where this kernel runs no 32-bit code, from the
+  # same image whatever its kernel.
+  add_dependencies(wine_prefix guest_image)
+endif()
+# Each test unpacks the prefix into a folder of its own, so that the
+# tests run side by side.
+set(wine_runners ${wine_sh} run ${prefix_tar} --prefix ${CMAKE_BINARY_DIR}/wine-@TEST@ --)
+table_tests(cases RUNNERS ${wine_launcher} ${wine_runners} AFTER --windows --emulator)
+if(windows_build STREQUAL "win32")
+  # Where this kernel runs 32-bit code, cases runs Wine directly, and
+  # cases_guest runs the same table once more in the guest, so that both
+  # ways keep working. Elsewhere cases runs in the guest, the only way.
+  execute_process(COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/guest/i386.sh --probe
+    RESULT_VARIABLE kernel_runs_i386)
+  if(kernel_runs_i386 EQUAL 0)
+    message(STATUS "This kernel runs 32-bit x86 code: cases runs Wine directly, cases_guest in a qemu guest")
+    set(before ${table_tests})
+    table_tests(cases_guest RUNNERS ${wine_launcher} ${wine_runners} AFTER --windows --emulator
+      ENVIRONMENT I386_GUEST=1)
+    set(guest_tests ${table_tests})
+    list(REMOVE_ITEM guest_tests ${before})
+  else()
+    message(STATUS "This kernel runs no 32-bit x86 code: cases runs Wine in a qemu guest")
+    set(guest_tests ${table_tests})
+  endif()
+  # A guest boots in seconds but emulates every instruction. Each guest
+  # keeps a host thread busy for each of its processors, which CTest
+  # counts against its parallel level (CTEST_PARALLEL_LEVEL, which the
+  # test command sets to the machine's processors): on 2 cores one runs
+  # at a time. CTest's TIMEOUT is a minute more than the guest's own
+  # limit, so that run.sh stops the guest first and says why.
+  math(EXPR guest_test_timeout "${guest_time_limit} + 60")
+  set_tests_properties(${guest_tests} PROPERTIES TIMEOUT ${guest_test_timeout}
+    PROCESSORS ${guest_cpus})
+endif()
+
+# What running it does not show: the executable's format, that its printf
+# is msvcrt.dll's own (a build with MinGW's replacement printf would pass
+# the case table too), and that it imports nothing that the oldest Windows
+# that its download names (cmake/downloads.cmake) lacks.
+include(${PROJECT_SOURCE_DIR}/cmake/downloads.cmake)
+if(windows_build STREQUAL "win32")
+  set(pe_format pei-i386)
+else()
+  set(pe_format pei-x86-64)
+endif()
+add_test(NAME windows_executable
+  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DEXECUTABLE=$<TARGET_FILE:program>
+    -DBUILD=${windows_build} -DFORMAT=${pe_format}
+    "-DOLDEST_WINDOWS=${download_${windows_build}_oldest_windows}"
+    -DOLDEST_WINDOWS_VERSION=${download_${windows_build}_oldest_windows_version}
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/check-windows-executable.cmake)
