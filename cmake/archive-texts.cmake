@@ -209,28 +209,10 @@ function(write_archive_texts)
 
   if(WIN32)
     # The Windows template says where it was tested in its own words.
-  elseif(CMAKE_CROSSCOMPILING_EMULATOR)
-    list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 emulator)
-    get_filename_component(emulator ${emulator} NAME)
-    list(FIND CMAKE_CROSSCOMPILING_EMULATOR -cpu at)
-    if(at EQUAL -1)
-      message(FATAL_ERROR "CMAKE_CROSSCOMPILING_EMULATOR (${CMAKE_CROSSCOMPILING_EMULATOR}) names no -cpu:"
-        " README.txt could not say which processor the tests ran on")
-    endif()
-    math(EXPR at "${at} + 1")
-    list(GET CMAKE_CROSSCOMPILING_EMULATOR ${at} cpus)
-    list(APPEND cpus ${PROGRAM_EMULATOR_MORE_CPUS})
-    # What the download runs on names each processor that its tests run on.
-    foreach(cpu IN LISTS cpus)
-      if(NOT DEFINED processor_name_${cpu})
-        message(FATAL_ERROR "cmake/downloads.cmake has no processor_name_${cpu}, the name for people"
-          " of qemu's -cpu ${cpu}, which this build's tests run on")
-      endif()
-      if(NOT runs_on MATCHES "(^|[^A-Za-z0-9])${processor_name_${cpu}}([^A-Za-z0-9]|$)")
-        message(FATAL_ERROR "cmake/downloads.cmake: what ${CPACK_SYSTEM_NAME} runs on does not name"
-          " ${processor_name_${cpu}} (qemu's -cpu ${cpu}), which this build's tests run on: ${runs_on}")
-      endif()
-    endforeach()
+  elseif(download_${CPACK_SYSTEM_NAME}_emulator)
+    # cmake/downloads.cmake has checked that the words name each processor.
+    set(emulator ${download_${CPACK_SYSTEM_NAME}_emulator})
+    set(cpus ${download_${CPACK_SYSTEM_NAME}_cpus})
     list(POP_BACK cpus last)
     if(cpus)
       list(JOIN cpus ", " cpus)

@@ -9,20 +9,30 @@
 # the order of the tables.
 set(downloads linux-x86_64 linux-i686 linux-aarch64 linux-arm linux-riscv64 win32 win64)
 
-# The preset that builds each (CMakePresets.json).
-set(download_linux-x86_64_preset release)
-set(download_linux-i686_preset linux-i386)
-set(download_linux-aarch64_preset linux-aarch64)
-set(download_linux-arm_preset linux-arm)
-set(download_linux-riscv64_preset linux-riscv64)
-set(download_win32_preset win32)
-set(download_win64_preset win64)
+# How each Linux download is built and tested here; the preset that builds
+# it names the download (PROGRAM_DOWNLOAD) and its toolchain file, and the
+# build takes the rest from here (CMakeLists.txt). musl: the folder of
+# Debian's musl-dev for its architecture, whose musl-gcc.specs it is linked
+# against statically; one without is linked against glibc. emulator: the
+# program of qemu-user that runs its tests where this machine cannot run
+# them itself; cpus: qemu's names for the processors that it emulates for
+# them, the oldest that the download's words name first. The case table
+# runs once on each.
+set(download_linux-x86_64_musl x86_64-linux-musl)
+set(download_linux-i686_musl i386-linux-musl)
+set(download_linux-i686_emulator qemu-i386)
+set(download_linux-i686_cpus pentium2)
+set(download_linux-aarch64_musl aarch64-linux-musl)
+set(download_linux-aarch64_emulator qemu-aarch64)
+set(download_linux-aarch64_cpus cortex-a53)
+set(download_linux-arm_musl arm-linux-musleabi)
+set(download_linux-arm_emulator qemu-arm)
+set(download_linux-arm_cpus arm926 arm1176)
+set(download_linux-riscv64_emulator qemu-riscv64)
+set(download_linux-riscv64_cpus sifive-u54)
 
 # What each runs on, in words for the people who choose one. A Linux
-# download's words name every processor that its preset's tests run on (the
-# -cpu of its emulator, and PROGRAM_EMULATOR_MORE_CPUS), by the name below;
-# cmake/archive-texts.cmake stops the configure of a build whose processor
-# they do not name.
+# download's words name every processor of its cpus, by the name below.
 set(download_linux-x86_64_runs_on "Linux on x86-64 (64-bit PCs)")
 set(download_linux-i686_runs_on
   "Linux on 32-bit x86, i686 (Pentium II) or later, or on x86-64 with 32-bit support")
@@ -36,7 +46,7 @@ set(download_win32_runs_on "Windows XP or later, 32-bit or 64-bit")
 set(download_win64_runs_on "64-bit Windows, Windows XP Professional x64 Edition or later")
 
 # The name for people of each processor that qemu emulates for a test, by
-# qemu's name for it.
+# qemu's name for it: each is one of a download's cpus.
 set(processor_name_pentium2 "Pentium II")
 set(processor_name_cortex-a53 "Cortex-A53")
 set(processor_name_arm926 "ARM926")
@@ -60,16 +70,6 @@ set(download_linux-riscv64_dpkg "riscv64")
 set(download_win32_system_type "32-bit operating system (the 32-bit zip runs on 64-bit Windows too)")
 set(download_win64_system_type "64-bit operating system")
 
-# The C library that each Linux download carries, linked in statically:
-# musl where Debian 12 has it for the architecture, else glibc.
-# cmake/packaging.cmake stops the configure of a build that links another.
-# The Windows downloads take the system's msvcrt.dll.
-set(download_linux-x86_64_c_library musl)
-set(download_linux-i686_c_library musl)
-set(download_linux-aarch64_c_library musl)
-set(download_linux-arm_c_library musl)
-set(download_linux-riscv64_c_library glibc)
-
 # How a person checks a download against SHA256SUMS, @FILE@ standing for the
 # archive's name; the archives' README.txt and the release notes give these
 # commands. On Linux, one that both GNU coreutils' sha256sum and BusyBox's
@@ -88,21 +88,60 @@ set(download_win32_oldest_windows_version 5.1)
 set(download_win64_oldest_windows "Windows XP Professional x64 Edition")
 set(download_win64_oldest_windows_version 5.2)
 
+# The facts checked, each time a build is configured, and the C library of
+# each Linux download, download_<system>_c_library, given: musl or glibc.
+get_cmake_property(variables VARIABLES)
+set(processors_used "")
 foreach(system IN LISTS downloads)
   if(system MATCHES "^win")
-    set(facts preset runs_on system_type oldest_windows oldest_windows_version)
+    set(facts runs_on system_type oldest_windows oldest_windows_version)
   else()
-    set(facts preset runs_on uname dpkg c_library)
+    set(facts runs_on uname dpkg)
   endif()
   foreach(fact IN LISTS facts)
     if("${download_${system}_${fact}}" STREQUAL "")
       message(FATAL_ERROR "cmake/downloads.cmake: the download ${system} has no download_${system}_${fact}")
     endif()
   endforeach()
-  if(system MATCHES "^win" AND NOT download_${system}_runs_on MATCHES
-      "(^|, )${download_${system}_oldest_windows} or later")
-    message(FATAL_ERROR "cmake/downloads.cmake: what ${system} runs on does not name its oldest"
-      " Windows, ${download_${system}_oldest_windows}, \"or later\"")
+  set(runs_on "${download_${system}_runs_on}")
+  if(system MATCHES "^win")
+    if(NOT runs_on MATCHES "(^|, )${download_${system}_oldest_windows} or later")
+      message(FATAL_ERROR "cmake/downloads.cmake: what ${system} runs on does not name its oldest"
+        " Windows, ${download_${system}_oldest_windows}, \"or later\"")
+    endif()
+    continue()
+  endif()
+  if(download_${system}_musl)
+    set(download_${system}_c_library musl)
+  else()
+    set(download_${system}_c_library glibc)
+  endif()
+  if(NOT download_${system}_emulator STREQUAL "" AND download_${system}_cpus STREQUAL "")
+    message(FATAL_ERROR "cmake/downloads.cmake: ${system} names the emulator"
+      " ${download_${system}_emulator} and no cpus for it")
+  endif()
+  foreach(cpu IN LISTS download_${system}_cpus)
+    if(download_${system}_emulator STREQUAL "")
+      message(FATAL_ERROR "cmake/downloads.cmake: ${system} names cpus and no emulator")
+    endif()
+    if(NOT DEFINED processor_name_${cpu})
+      message(FATAL_ERROR "cmake/downloads.cmake has no processor_name_${cpu}, the name for people"
+        " of qemu's -cpu ${cpu}, which ${system}'s tests run on")
+    endif()
+    if(NOT runs_on MATCHES "(^|[^A-Za-z0-9])${processor_name_${cpu}}([^A-Za-z0-9]|$)")
+      message(FATAL_ERROR "cmake/downloads.cmake: what ${system} runs on does not name"
+        " ${processor_name_${cpu}} (qemu's -cpu ${cpu}), which its tests run on: ${runs_on}")
+    endif()
+    list(APPEND processors_used ${cpu})
+  endforeach()
+endforeach()
+foreach(variable IN LISTS variables)
+  if(variable MATCHES "^processor_name_(.+)$")
+    list(FIND processors_used "${CMAKE_MATCH_1}" used)
+    if(used EQUAL -1)
+      message(FATAL_ERROR "cmake/downloads.cmake: ${variable} names a processor that no"
+        " download's cpus hold")
+    endif()
   endif()
 endforeach()
 

@@ -3,14 +3,20 @@
 # person who has just downloaded it and the license. They unpack to a folder
 # named like the archive: test-<version>-<system>.
 
+# The download (PROGRAM_DOWNLOAD, cmake/downloads.cmake) names the archive.
+set(CPACK_SYSTEM_NAME ${PROGRAM_DOWNLOAD})
 if(WIN32)
-  set(CPACK_SYSTEM_NAME ${windows_build})
+  if(NOT PROGRAM_DOWNLOAD STREQUAL windows_build)
+    message(FATAL_ERROR "PROGRAM_DOWNLOAD is ${PROGRAM_DOWNLOAD}; this is a ${windows_build} build")
+  endif()
   set(CPACK_GENERATOR ZIP)
   set(archive_extension zip)
 else()
-  # The processor as CMake names it: the toolchain file's, or this machine's.
-  set(linux_architecture ${CMAKE_SYSTEM_PROCESSOR})
-  set(CPACK_SYSTEM_NAME linux-${linux_architecture})
+  if(NOT PROGRAM_DOWNLOAD MATCHES "^linux-(.+)$")
+    message(FATAL_ERROR "PROGRAM_DOWNLOAD is ${PROGRAM_DOWNLOAD}; this is a Linux build")
+  endif()
+  # The processor as the download names it, for README.txt's title.
+  set(linux_architecture ${CMAKE_MATCH_1})
   set(CPACK_GENERATOR TGZ)
   set(archive_extension tar.gz)
 endif()
@@ -18,30 +24,10 @@ set(CPACK_PACKAGE_NAME test)
 # X.Y.Z for a release, X.Y.Z-dev for other sources (cmake/version.cmake).
 set(CPACK_PACKAGE_VERSION ${files_version})
 set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${files_version}-${CPACK_SYSTEM_NAME})
-
-# What the download is and runs on (cmake/downloads.cmake), which must name
-# the archive that cpack makes here.
-include(${PROJECT_SOURCE_DIR}/cmake/downloads.cmake)
-if(NOT CPACK_SYSTEM_NAME IN_LIST downloads)
-  message(FATAL_ERROR "cmake/downloads.cmake has no download ${CPACK_SYSTEM_NAME}, which this build packages")
-endif()
 download_file(download ${CPACK_SYSTEM_NAME} ${files_version})
 if(NOT download STREQUAL "${CPACK_PACKAGE_FILE_NAME}.${archive_extension}")
   message(FATAL_ERROR "cmake/downloads.cmake names the download ${download}; cpack makes"
     " ${CPACK_PACKAGE_FILE_NAME}.${archive_extension}")
-endif()
-# The C library that a Linux download carries, as cmake/downloads.cmake
-# says, is the one this build links.
-if(NOT WIN32)
-  if(PROGRAM_MUSL_SPECS)
-    set(linked musl)
-  else()
-    set(linked glibc)
-  endif()
-  if(NOT download_${CPACK_SYSTEM_NAME}_c_library STREQUAL linked)
-    message(FATAL_ERROR "cmake/downloads.cmake says that ${CPACK_SYSTEM_NAME} carries"
-      " ${download_${CPACK_SYSTEM_NAME}_c_library}; this build links ${linked} (PROGRAM_MUSL_SPECS)")
-  endif()
 endif()
 
 # The archive's README.txt and LICENSE (cmake/archive-texts.cmake).

@@ -5,8 +5,7 @@
 # - "behaviour", what the program does, with the causes of its write errors
 #   from cmake/write-errors.cmake;
 # - "platforms", the builds: each configure preset of CMakePresets.json
-#   that is not hidden, with its displayName, its vendor field "runs here
-#   through" and the download that cmake/downloads.cmake says it builds.
+#   that is not hidden (platforms_table, below).
 #
 # cmake -P cmake/readme-tables.cmake
 #     rewrites the tables in README.md
@@ -18,34 +17,57 @@ include(${CMAKE_CURRENT_LIST_DIR}/downloads.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/write-errors.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/build-facts.cmake)
 
-# platforms_table(VARIABLE): the table of builds, in Markdown.
+# platforms_table(VARIABLE): the table of builds, in Markdown: each visible
+# configure preset, what it builds (its displayName), the download that it
+# makes (its own PROGRAM_DOWNLOAD), and how its tests run here: its vendor
+# field "runs here through", else its download's emulator, else directly.
+# Each download must be made by one visible preset.
 function(platforms_table variable)
   file(READ "${CMAKE_CURRENT_LIST_DIR}/../CMakePresets.json" json)
   visible_presets(indexes "${json}" configure)
   set(table "| preset | what it builds | download | run here through |\n|---|---|---|---|\n")
-  set(visible "")
+  set(made "")
   foreach(i IN LISTS indexes)
     string(JSON name GET "${json}" configurePresets ${i} name)
-    list(APPEND visible ${name})
     string(JSON builds ERROR_VARIABLE no_builds GET "${json}" configurePresets ${i} displayName)
+    if(no_builds)
+      message(FATAL_ERROR "CMakePresets.json: the preset ${name} has no displayName")
+    endif()
+    string(JSON system ERROR_VARIABLE no_download
+      GET "${json}" configurePresets ${i} cacheVariables PROGRAM_DOWNLOAD)
     string(JSON through ERROR_VARIABLE no_through
       GET "${json}" configurePresets ${i} vendor test-program "runs here through")
-    if(no_builds OR no_through)
-      message(FATAL_ERROR "CMakePresets.json: the preset ${name} has no displayName, or no"
+    set(download "")
+    if(NOT no_download)
+      if(NOT system IN_LIST downloads)
+        message(FATAL_ERROR "CMakePresets.json: the preset ${name} makes the download ${system},"
+          " which cmake/downloads.cmake does not name")
+      endif()
+      list(APPEND made ${system})
+      set(download "`${system}` ")
+      if(no_through AND download_${system}_emulator)
+        set(through ${download_${system}_emulator})
+        set(no_through "")
+      elseif(no_through)
+        set(through directly)
+        set(no_through "")
+      endif()
+    endif()
+    if(no_through)
+      message(FATAL_ERROR "CMakePresets.json: the preset ${name}, which makes no download, has no"
         " vendor field test-program \"runs here through\"")
     endif()
-    set(download "")
-    foreach(system IN LISTS downloads)
-      if(download_${system}_preset STREQUAL name)
-        set(download "`${system}` ")
-      endif()
-    endforeach()
     string(APPEND table "| `${name}` | ${builds} | ${download}| ${through} |\n")
   endforeach()
   foreach(system IN LISTS downloads)
-    if(NOT download_${system}_preset IN_LIST visible)
-      message(FATAL_ERROR "cmake/downloads.cmake: the download ${system} names the preset"
-        " ${download_${system}_preset}, which CMakePresets.json does not have")
+    set(makers ${made})
+    list(FILTER makers INCLUDE REGEX "^${system}$")
+    list(LENGTH makers count)
+    if(count EQUAL 0)
+      message(FATAL_ERROR "cmake/downloads.cmake: no visible preset of CMakePresets.json makes the"
+        " download ${system} (PROGRAM_DOWNLOAD)")
+    elseif(count GREATER 1)
+      message(FATAL_ERROR "CMakePresets.json: ${count} presets make the download ${system}")
     endif()
   endforeach()
   set(${variable} "${table}" PARENT_SCOPE)
