@@ -11,21 +11,21 @@ set(downloads linux-x86_64 linux-i686 linux-aarch64 linux-arm linux-riscv64 win3
 
 # How each Linux download is built and tested here; the preset that builds
 # it names the download (PROGRAM_DOWNLOAD) and its toolchain file, and the
-# build takes the rest from here (CMakeLists.txt). musl: the folder of
-# Debian's musl-dev for its architecture, whose musl-gcc.specs it is linked
-# against statically; one without is linked against glibc. emulator: the
-# program of qemu-user that runs its tests where this machine cannot run
-# them itself; cpus: qemu's names for the processors that it emulates for
-# them, the oldest that the download's words name first. The case table
-# runs once on each.
-set(download_linux-x86_64_musl x86_64-linux-musl)
-set(download_linux-i686_musl i386-linux-musl)
+# build takes the rest from here (CMakeLists.txt). musl_specs: the
+# musl-gcc.specs of Debian's musl-dev for its architecture, through which it
+# is compiled and linked against musl statically; one without is linked
+# against glibc. emulator: the program of qemu-user that runs its tests
+# where this machine cannot run them itself; cpus: qemu's names for the
+# processors that it emulates for them, the oldest that the download's
+# words name first. The case table runs once on each.
+set(download_linux-x86_64_musl_specs /usr/lib/x86_64-linux-musl/musl-gcc.specs)
+set(download_linux-i686_musl_specs /usr/lib/i386-linux-musl/musl-gcc.specs)
 set(download_linux-i686_emulator qemu-i386)
 set(download_linux-i686_cpus pentium2)
-set(download_linux-aarch64_musl aarch64-linux-musl)
+set(download_linux-aarch64_musl_specs /usr/lib/aarch64-linux-musl/musl-gcc.specs)
 set(download_linux-aarch64_emulator qemu-aarch64)
 set(download_linux-aarch64_cpus cortex-a53)
-set(download_linux-arm_musl arm-linux-musleabi)
+set(download_linux-arm_musl_specs /usr/lib/arm-linux-musleabi/musl-gcc.specs)
 set(download_linux-arm_emulator qemu-arm)
 set(download_linux-arm_cpus arm926 arm1176)
 set(download_linux-riscv64_emulator qemu-riscv64)
@@ -111,7 +111,7 @@ foreach(system IN LISTS downloads)
     endif()
     continue()
   endif()
-  if(download_${system}_musl)
+  if(download_${system}_musl_specs)
     set(download_${system}_c_library musl)
   else()
     set(download_${system}_c_library glibc)
