@@ -24,6 +24,8 @@ set -euo pipefail
 source "$(dirname "$0")/harness.sh"
 # shellcheck source-path=SCRIPTDIR/..
 source packaging/build-facts.sh
+# shellcheck source-path=SCRIPTDIR/..
+source tests/debian-download.sh
 
 dist=build/dist
 [[ -f $dist/SHA256SUMS ]] || cannot "no $dist/SHA256SUMS: run packaging/dist.sh first"
@@ -138,7 +140,7 @@ check_readme() {
 # The Windows README's certutil and Get-FileHash cannot run here (Wine's are
 # stubs that print nothing), nor Windows' own cmd.
 check_download_commands() {
-  local readme=$1 archive=$2 check move tools tool folder out busybox=build/bench/busybox-static/bin/busybox
+  local readme=$1 archive=$2 check move tools tool folder out busybox unpacked=build/bench/busybox-static
   check=$(grep -m 1 -x "    grep ' .*' SHA256SUMS | sha256sum -c" "$readme" | sed 's/^ *//') || true
   # The mv, with the lines that its line ends with "\" carry on to.
   move=$(awk '/^    mv ".* \(1\)\.tar\.gz"/ { line = $0
@@ -152,11 +154,12 @@ check_download_commands() {
   mkdir -p "$folder/bin"
   cp "$dist/SHA256SUMS" "$dist/$archive" "$folder/"
   tools=(coreutils)
-  if [[ -x $busybox ]]; then
+  if [[ -d $unpacked ]] && busybox=$(package_program "$unpacked" busybox); then
     ln -s "$(realpath "$busybox")" "$folder/bin/sha256sum"
     tools+=(busybox)
   else
-    echo "note $archive: no $busybox (the benchmark unpacks it): its check ran with coreutils only"
+    echo "note $archive: no busybox in $unpacked (the benchmark unpacks it): its check ran with" \
+      "coreutils only"
   fi
   for tool in "${tools[@]}"; do
     local path=$PATH

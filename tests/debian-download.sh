@@ -1,8 +1,8 @@
 # shellcheck shell=bash
 # Sourced by the scripts that use a Debian package without installing it:
-# tests/guest/image.sh (the guest's kernel and busybox) and bench/startup.sh
-# (busybox-static). One way to download a package and to find a program in
-# it, for both.
+# tests/guest/image.sh (the guest's kernel and busybox), bench/startup.sh
+# (busybox-static) and tests/check-release-files.sh (the benchmark's
+# busybox). One way to download a package and to find a program in it.
 
 # download_package PACKAGE[=VERSION] FILE: downloads the package into FILE.
 # apt-get download names the file itself and writes into its working
@@ -28,11 +28,11 @@ download_package() {
 # its bin folders, wherever the release puts them (Debian 12's
 # busybox-static has /bin/busybox, Debian 13's /usr/bin/busybox).
 package_program() {
-  local found
-  mapfile -t found < <(find "$1" -path "*/bin/$2" -type f)
-  if ((${#found[@]} != 1)); then
-    echo "${0##*/}: the package unpacked in $1 has ${#found[@]} files */bin/$2, not one" >&2
+  local matches
+  mapfile -t matches < <(find "$1" -path "*/bin/$2" -type f)
+  if ((${#matches[@]} != 1)); then
+    echo "${0##*/}: the package unpacked in $1 has ${#matches[@]} files */bin/$2, not one" >&2
     return 1
   fi
-  printf '%s\n' "${found[0]}"
+  printf '%s\n' "${matches[0]}"
 }
