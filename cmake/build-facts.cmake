@@ -9,8 +9,8 @@
 #     order of CMakePresets.json
 # cmake -DCPACK_CONFIG=DIR/CPackConfig.cmake -P cmake/build-facts.cmake
 #     the file name of the archive that cpack makes from that
-#     configuration, then its generator, then the programs that write the
-#     archive (cmake/packaging.cmake), one a line
+#     configuration, then the programs that write the archive
+#     (cmake/packaging.cmake), one a line
 cmake_minimum_required(VERSION 3.25)
 
 # visible_presets(VARIABLE JSON KIND): the indexes, in JSON's list of
@@ -39,8 +39,7 @@ endif()
 
 if(DEFINED CPACK_CONFIG)
   include("${CPACK_CONFIG}")
-  execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${CPACK_PACKAGE_FILE_NAME}")
-  execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${CPACK_GENERATOR}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${CPACK_PROGRAM_ARCHIVE}")
   foreach(tool IN LISTS CPACK_PROGRAM_ARCHIVE_TOOLS)
     execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${tool}")
   endforeach()

@@ -42,7 +42,9 @@ install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE DES
 
 # Where cpack leaves the archive; the tests remove an earlier one before
 # they run (tests/CMakeLists.txt).
-set(program_archive ${PROJECT_BINARY_DIR}/${CPACK_PACKAGE_FILE_NAME}.${archive_extension})
+set(program_archive ${PROJECT_BINARY_DIR}/${download})
+# The archive's file name, for the scripts (packaging/build-facts.sh).
+set(CPACK_PROGRAM_ARCHIVE ${download})
 # Every build of the same sources gives the same archive
 # (normalize-package.cmake). The tools that it runs are looked for now, not
 # after the tests have run, and each goes to cpack with CPACK_ before its

@@ -17,8 +17,8 @@ presets() {
 }
 
 # cpack_config DIR: what cmake/build-facts.cmake reads from DIR/CPackConfig.cmake,
-# one item a line: the archive's file name, its generator, then the programs
-# that write it. Run from the project's top folder.
+# one item a line: the archive's file name, then the programs that write
+# it. Run from the project's top folder.
 cpack_config() {
   local config=$1/CPackConfig.cmake
   [[ -f $config ]] || { echo "no $config: configure $1 first" >&2; return 1; }
@@ -28,14 +28,11 @@ cpack_config() {
 # archive DIR: the path of the release archive that cpack makes in the build
 # folder DIR, named as cpack names it. Run from the project's top folder.
 archive() {
-  local read name kind
+  local read name
   read=$(cpack_config "$1") || return
-  { read -r name && read -r kind; } <<<"$read"
-  case $kind in
-    TGZ) echo "$1/$name.tar.gz" ;;
-    ZIP) echo "$1/$name.zip" ;;
-    *) echo "$1/CPackConfig.cmake: a $kind package, expected TGZ or ZIP" >&2; return 1 ;;
-  esac
+  read -r name <<<"$read"
+  [[ -n $name ]] || { echo "$1/CPackConfig.cmake names no archive" >&2; return 1; }
+  echo "$1/$name"
 }
 
 # archive_tools DIR: the programs that write the archive of the build folder
@@ -43,7 +40,7 @@ archive() {
 archive_tools() {
   local read
   read=$(cpack_config "$1") || return
-  tail -n +3 <<<"$read"
+  tail -n +2 <<<"$read"
 }
 
 # read_versions: sets program_version, X.Y.Z, the release that the sources
