@@ -54,7 +54,7 @@ trap 'rm -rf "$work"' EXIT
 # this one that got there first keeps its own.
 # shellcheck source-path=SCRIPTDIR/..
 source tests/debian-download.sh
-unpacked=build/bench/busybox-static
+unpacked=$busybox_static_folder
 if [[ ! -d $unpacked ]]; then
   download_package busybox-static "$work/busybox-static.deb"
   part=$(mktemp -d "$unpacked.XXXXXX")

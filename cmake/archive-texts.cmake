@@ -143,7 +143,8 @@ endfunction()
 #   for Windows (cmake/downloads.cmake);
 # - WINDOWS_DLLS: the DLLs that a Windows build may import from
 #   (tests/windows-imports.txt).
-# TESTED says how the case table ran this build, from its cache variables.
+# TESTED says how the case table ran this build: directly, or under the
+# download's emulator on its cpus (cmake/downloads.cmake).
 # The texts are wrapped to the width of the templates' own lines, which
 # check-release-files.sh holds them to (packaging/readme-columns.txt). A
 # Windows text file ends its lines with CR LF, which every Notepad shows.

@@ -88,8 +88,9 @@ set(download_win32_oldest_windows_version 5.1)
 set(download_win64_oldest_windows "Windows XP Professional x64 Edition")
 set(download_win64_oldest_windows_version 5.2)
 
-# The facts checked, each time a build is configured, and the C library of
-# each Linux download, download_<system>_c_library, given: musl or glibc.
+# Checks the facts above wherever this file is read, at every configure
+# among them, and sets each Linux download's C library,
+# download_<system>_c_library: musl or glibc.
 get_cmake_property(variables VARIABLES)
 set(processors_used "")
 foreach(system IN LISTS downloads)

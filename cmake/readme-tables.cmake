@@ -6,6 +6,8 @@
 #   from cmake/write-errors.cmake;
 # - "platforms", the builds: each configure preset of CMakePresets.json
 #   that is not hidden (platforms_table, below).
+# It also checks that the README names the Debian releases that
+# cmake/version.cmake promises the commands on.
 #
 # cmake -P cmake/readme-tables.cmake
 #     rewrites the tables in README.md
@@ -45,6 +47,11 @@ function(platforms_table variable)
       endif()
       list(APPEND made ${system})
       set(download "`${system}` ")
+      if(system MATCHES "^linux-" AND NOT builds MATCHES "(^| )${download_${system}_c_library}( |,|$)")
+        message(FATAL_ERROR "CMakePresets.json: what the preset ${name} builds, \"${builds}\","
+          " does not name the C library that cmake/downloads.cmake gives ${system},"
+          " ${download_${system}_c_library}")
+      endif()
       if(no_through AND download_${system}_emulator)
         set(through ${download_${system}_emulator})
         set(no_through "")
@@ -75,6 +82,24 @@ endfunction()
 
 get_filename_component(readme "${CMAKE_CURRENT_LIST_DIR}/../README.md" ABSOLUTE)
 file(READ "${readme}" text)
+
+# The README names the Debian releases that its commands are promised on,
+# debian_releases, as "Debian 12 and 13".
+include(${CMAKE_CURRENT_LIST_DIR}/version.cmake)
+set(releases ${debian_releases})
+list(POP_BACK releases last)
+list(JOIN releases ", " releases)
+if(releases STREQUAL "")
+  set(named "Debian ${last}")
+else()
+  set(named "Debian ${releases} and ${last}")
+endif()
+string(REGEX REPLACE "[ \n]+" " " flowing "${text}")
+string(FIND "${flowing}" "${named}" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "${readme} does not say \"${named}\", the Debian releases of"
+    " debian_releases in cmake/version.cmake")
+endif()
 downloads_table(downloads_text "<version>")
 behaviour_table(behaviour_text)
 platforms_table(platforms_text)

@@ -2,7 +2,9 @@
 # before a cause, and the causes, in its C libraries' words. The case table
 # expects them (tests/case-table/CMakeLists.txt compiles them in;
 # tests/CMakeLists.txt hands it the EIO of the build's C library), and so
-# holds test.cpp to the prefix; the faulty builds write the prefix
+# holds test.cpp, which writes the prefix itself, to it (the rows of
+# tests/case-table/checks_test.cpp spell it out, as the inputs that they
+# are); the faulty builds write the prefix
 # (tests/CMakeLists.txt); the README's table of what the program does shows
 # them (cmake/readme-tables.cmake writes it), and each archive's README.txt
 # names them (cmake/archive-texts.cmake).

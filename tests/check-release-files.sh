@@ -140,7 +140,7 @@ check_readme() {
 # The Windows README's certutil and Get-FileHash cannot run here (Wine's are
 # stubs that print nothing), nor Windows' own cmd.
 check_download_commands() {
-  local readme=$1 archive=$2 check move tools tool folder out busybox unpacked=build/bench/busybox-static
+  local readme=$1 archive=$2 check move tools tool folder out busybox unpacked=$busybox_static_folder
   check=$(grep -m 1 -x "    grep ' .*' SHA256SUMS | sha256sum -c" "$readme" | sed 's/^ *//') || true
   # The mv, with the lines that its line ends with "\" carry on to.
   move=$(awk '/^    mv ".* \(1\)\.tar\.gz"/ { line = $0
@@ -154,12 +154,14 @@ check_download_commands() {
   mkdir -p "$folder/bin"
   cp "$dist/SHA256SUMS" "$dist/$archive" "$folder/"
   tools=(coreutils)
-  if [[ -d $unpacked ]] && busybox=$(package_program "$unpacked" busybox); then
+  if [[ ! -d $unpacked ]]; then
+    echo "note $archive: no $unpacked (the benchmark unpacks it): its check ran with coreutils only"
+  elif busybox=$(package_program "$unpacked" busybox); then
     ln -s "$(realpath "$busybox")" "$folder/bin/sha256sum"
     tools+=(busybox)
   else
-    echo "note $archive: no busybox in $unpacked (the benchmark unpacks it): its check ran with" \
-      "coreutils only"
+    fail "$readme: $unpacked holds no one busybox to run its check with"
+    return
   fi
   for tool in "${tools[@]}"; do
     local path=$PATH

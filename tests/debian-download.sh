@@ -4,6 +4,12 @@
 # (busybox-static) and tests/check-release-files.sh (the benchmark's
 # busybox). One way to download a package and to find a program in it.
 
+# Where the benchmark unpacks busybox-static, relative to the project's top
+# folder; the release files' check runs the README's commands with its
+# busybox too.
+# shellcheck disable=SC2034 # for the scripts that source this one
+busybox_static_folder=build/bench/busybox-static
+
 # download_package PACKAGE[=VERSION] FILE: downloads the package into FILE.
 # apt-get download names the file itself and writes into its working
 # folder, which apt cannot read when its path is very long, as the build
