@@ -11,6 +11,8 @@
 #     the file name of the archive that cpack makes from that
 #     configuration, then the programs that write the archive
 #     (cmake/packaging.cmake), one a line
+# cmake -DFACT=NAME -P cmake/build-facts.cmake
+#     the value of NAME in cmake/downloads.cmake, such as check_linux
 cmake_minimum_required(VERSION 3.25)
 
 # visible_presets(VARIABLE JSON KIND): the indexes, in JSON's list of
@@ -34,6 +36,15 @@ function(visible_presets variable json kind)
 endfunction()
 
 if(NOT CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  return()
+endif()
+
+if(DEFINED FACT)
+  include(${CMAKE_CURRENT_LIST_DIR}/downloads.cmake)
+  if(NOT DEFINED ${FACT})
+    message(FATAL_ERROR "build-facts.cmake: cmake/downloads.cmake has no ${FACT}")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${${FACT}}")
   return()
 endif()
 

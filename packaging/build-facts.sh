@@ -25,6 +25,13 @@ cpack_config() {
   cmake -DCPACK_CONFIG="$config" -P cmake/build-facts.cmake
 }
 
+# download_fact NAME: a fact of cmake/downloads.cmake, such as check_linux,
+# the command that checks a Linux download. Run from the project's top
+# folder.
+download_fact() {
+  cmake -DFACT="$1" -P cmake/build-facts.cmake
+}
+
 # archive DIR: the path of the release archive that cpack makes in the build
 # folder DIR, named as cpack names it. Run from the project's top folder.
 archive() {

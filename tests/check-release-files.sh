@@ -141,7 +141,8 @@ check_readme() {
 # stubs that print nothing), nor Windows' own cmd.
 check_download_commands() {
   local readme=$1 archive=$2 check move tools tool folder out busybox unpacked=$busybox_static_folder
-  check=$(grep -m 1 -x "    grep ' .*' SHA256SUMS | sha256sum -c" "$readme" | sed 's/^ *//') || true
+  check=${check_linux//@FILE@/$archive}
+  grep -q -x -F "    $check" "$readme" || check=""
   # The mv, with the lines that its line ends with "\" carry on to.
   move=$(awk '/^    mv ".* \(1\)\.tar\.gz"/ { line = $0
       while (line ~ /\\$/ && (getline more) > 0) line = line "\n" more
@@ -178,6 +179,10 @@ check_download_commands() {
   fi
   pass "$archive: the README's check prints \"$archive: OK\" with ${tools[*]}, and after its mv"
 }
+
+# The command that checks a Linux download, as cmake/downloads.cmake gives
+# it, @FILE@ standing for the archive.
+check_linux=$(download_fact check_linux)
 
 # SHA256SUMS first: it lists the others. The toolchain file names the
 # Debian packages that made the archives (packaging/dist.sh).
