@@ -35,7 +35,7 @@
 //   --eio-words  the program's C library's words for EIO (default: glibc's)
 //   --skip       skip a case on this target, with the reason; a case that
 //                needs --preload and --loader-control, or --strace, must be
-//                given them or skipped
+//                given them or skipped, and a skip must name a case
 //   --time-limit how long the whole table may take: a program still running
 //                when it has run out is stopped and its case fails, saying
 //                so, and no case starts after it (default: no limit)
@@ -111,6 +111,13 @@ TEST_P(Program, BehavesAsDocumented)
 
 INSTANTIATE_TEST_SUITE_P(Cases, Program, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<Case> &info) { return info.param.name; });
+
+// Whether the table has a case of this name.
+bool IsCase(const std::string &name)
+{
+    const auto named = [&name](const Case &c) { return name == c.name; };
+    return std::any_of(Cases().begin(), Cases().end(), named);
+}
 
 // Runs the program, a faulty build (--caught-by), through the case made to
 // catch it, and returns whether the case told it apart from the program: the
@@ -215,9 +222,17 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "case_table: --program PATH is required\n");
         return 2;
     }
+    // A skip that names no case would leave the case it meant running, its
+    // reason unread.
+    for (const auto &skip : target.skips) {
+        if (!IsCase(skip.first)) {
+            std::fprintf(stderr, "case_table: --skip %s: no case is named so\n",
+                         skip.first.c_str());
+            return 2;
+        }
+    }
     if (!caught_by.empty()) {
-        const auto named = [&caught_by](const Case &c) { return caught_by == c.name; };
-        if (std::none_of(Cases().begin(), Cases().end(), named)) {
+        if (!IsCase(caught_by)) {
             std::fprintf(stderr, "case_table: --caught-by %s: no case is named so\n",
                          caught_by.c_str());
             return 2;
