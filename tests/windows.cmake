@@ -108,8 +108,8 @@ endif()
 # What running it does not show: the executable's format, that its printf
 # is msvcrt.dll's own (a build with MinGW's replacement printf would pass
 # the case table too), and that it imports nothing that the oldest Windows
-# that its download names (cmake/downloads.cmake) lacks.
-include(${PROJECT_SOURCE_DIR}/cmake/downloads.cmake)
+# that its download names (cmake/downloads.cmake, which CMakeLists.txt has
+# read).
 if(windows_build STREQUAL "win32")
   set(pe_format pei-i386)
 else()

@@ -82,7 +82,9 @@ folders_in() {
 # folder of its socket under /tmp (wine-XXXXXX), or takes the one that the
 # prefix's file "wineserver" names, writes its name there, and never
 # removes it: stop_wineserver does.
-user_tmpdir=${TMPDIR:-/tmp}
+# The user's TMPDIR, if any, goes on to the prefix's runner (a guest) and
+# to the command.
+[[ -z ${TMPDIR+set} ]] || user_tmpdir=$TMPDIR
 unset TMPDIR
 unset DISPLAY WAYLAND_DISPLAY
 trap 'exit 130' INT
@@ -103,6 +105,7 @@ stop_wineserver() {
 
 case $mode in
   prefix)
+    [[ -z ${user_tmpdir+set} ]] || export TMPDIR=$user_tmpdir
     if (($#)); then
       [[ $1 == -- && $# -ge 2 ]] || fail 2 "$usage"
       shift
@@ -120,7 +123,7 @@ case $mode in
     # /tmp: in a guest, TAR's folder is a share of this machine's (run.sh's
     # --writable, 9p), where a socket cannot be made ("wineserver: bind: No
     # such device or address"); TMPDIR and /tmp are the guest's own.
-    local_work=$(mktemp -d "$user_tmpdir/wine-prefix.XXXXXX")
+    local_work=$(mktemp -d "${user_tmpdir:-/tmp}/wine-prefix.XXXXXX")
     trap 'stop_wineserver "$work/prefix"; rm -rf "$work" "$local_work"' EXIT
     folders_in "$local_work"
     # wine wineboot -i starts the boot that makes the prefix and waits for it
