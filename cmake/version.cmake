@@ -17,9 +17,9 @@
 #
 # Included, it sets these five, and what it reads of CHANGELOG.md (below),
 # the one reader of it; a build's configure is made again when CHANGELOG.md
-# changes. As a script, `cmake -P cmake/version.cmake` prints the five one a
-# line, in that order, the releases separated by spaces, then
-# changelog_unreleased (packaging/build-facts.sh).
+# changes. As a script, `cmake -P cmake/version.cmake` prints, one a line,
+# program_version, files_version, debian_releases separated by spaces,
+# release_debian and changelog_unreleased (packaging/build-facts.sh).
 set(program_version 1.4.0)
 set(debian_releases 12 13)
 set(release_debian 12)
@@ -77,7 +77,7 @@ endif()
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   list(JOIN debian_releases " " releases)
   execute_process(COMMAND ${CMAKE_COMMAND} -E echo
-    "${program_version}\n${files_version}\n${changes_heading}\n${releases}\n${release_debian}\n${changelog_unreleased}")
+    "${program_version}\n${files_version}\n${releases}\n${release_debian}\n${changelog_unreleased}")
 elseif(NOT CMAKE_SCRIPT_MODE_FILE)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
 endif()

@@ -52,9 +52,8 @@ archive_tools() {
 
 # read_versions: sets program_version, X.Y.Z, the release that the sources
 # are or are on their way to; files_version, the version that the release
-# files carry (X.Y.Z, or X.Y.Z-dev for sources that are not a release); and
-# changes_heading, the heading of CHANGELOG.md's section for the release
-# notes; debian_releases, an array of the numbers of the Debian releases
+# files carry (X.Y.Z, or X.Y.Z-dev for sources that are not a release);
+# debian_releases, an array of the numbers of the Debian releases
 # that the README's commands work on; release_debian, the one that the
 # release files are made on; and changelog_unreleased, YES when CHANGELOG.md
 # has a section "## Unreleased". cmake/version.cmake says how. Run from the
@@ -63,8 +62,8 @@ read_versions() {
   local read releases
   read=$(cmake -P cmake/version.cmake) || return
   # shellcheck disable=SC2034 # for the scripts that source this one
-  { read -r program_version && read -r files_version && read -r changes_heading &&
-    read -r releases && read -r release_debian && read -r changelog_unreleased; } <<<"$read"
+  { read -r program_version && read -r files_version && read -r releases &&
+    read -r release_debian && read -r changelog_unreleased; } <<<"$read"
   # shellcheck disable=SC2034
   read -ra debian_releases <<<"$releases"
 }
