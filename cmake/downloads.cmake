@@ -75,8 +75,11 @@ set(download_win64_system_type "64-bit operating system")
 # commands. On Linux, one that both GNU coreutils' sha256sum and BusyBox's
 # take (BusyBox's, on small systems, has no --ignore-missing); on Windows,
 # one for a Command Prompt (certutil, from Windows 7) and one for
-# PowerShell (Get-FileHash, from PowerShell 4).
+# PowerShell (Get-FileHash, from PowerShell 4). rename_linux gives back its
+# name to a download that a browser saved as "NAME (1).tar.gz", @NAME@
+# standing for the archive's name without its ending.
 set(check_linux "grep ' @FILE@$' SHA256SUMS | sha256sum -c")
+set(rename_linux "mv \"@NAME@ (1).tar.gz\" \\\n      @NAME@.tar.gz")
 set(check_windows_cmd "certutil -hashfile @FILE@ SHA256")
 set(check_windows_powershell "Get-FileHash @FILE@")
 

@@ -143,10 +143,8 @@ check_download_commands() {
   local readme=$1 archive=$2 check move tools tool folder out busybox unpacked=$busybox_static_folder
   check=${check_linux//@FILE@/$archive}
   grep -q -x -F "    $check" "$readme" || check=""
-  # The mv, with the lines that its line ends with "\" carry on to.
-  move=$(awk '/^    mv ".* \(1\)\.tar\.gz"/ { line = $0
-      while (line ~ /\\$/ && (getline more) > 0) line = line "\n" more
-      print line; exit }' "$readme" | sed 's/^ *//') || true
+  move=${rename_linux//@NAME@/${archive%.tar.gz}}
+  [[ $(<"$readme") == *$'\n'"    $move"$'\n'* ]] || move=""
   if [[ -z $check || -z $move ]]; then
     fail "$readme: no command that checks the download, or none that names it back"
     return
@@ -180,9 +178,10 @@ check_download_commands() {
   pass "$archive: the README's check prints \"$archive: OK\" with ${tools[*]}, and after its mv"
 }
 
-# The command that checks a Linux download, as cmake/downloads.cmake gives
-# it, @FILE@ standing for the archive.
+# The commands that check a Linux download and give it its name back, as
+# cmake/downloads.cmake gives them.
 check_linux=$(download_fact check_linux)
+rename_linux=$(download_fact rename_linux)
 
 # SHA256SUMS first: it lists the others. The toolchain file names the
 # Debian packages that made the archives (packaging/dist.sh).
