@@ -1,20 +1,18 @@
 # shellcheck shell=bash
-# Sourced by the scripts that use a Debian package without installing it:
-# tests/guest/image.sh (the guest's kernel and busybox), bench/startup.sh
-# (busybox-static) and tests/check-release-files.sh (the benchmark's
-# busybox). One way to download a package and to find a program in it.
+# Downloads a Debian package without installing it, and finds a program in
+# the unpacked package.
 
 # Where the benchmark unpacks busybox-static, relative to the project's top
-# folder; the release files' check runs the README's commands with its
+# folder. The release files' check runs the README's commands with that
 # busybox too.
 # shellcheck disable=SC2034 # for the scripts that source this one
 busybox_static_folder=build/bench/busybox-static
 
 # download_package PACKAGE[=VERSION] FILE: downloads the package into FILE.
-# apt-get download names the file itself and writes into its working
-# folder, which apt cannot read when its path is very long, as the build
-# tree's may be: so it runs in a temporary folder, and the file is copied
-# beside FILE and then moved there, so that no half-copied package is kept.
+# apt-get download writes into its working folder, under a name of its own,
+# and apt cannot read a folder whose path is very long, as the build tree's
+# may be: so it runs in a temporary folder. The file is copied beside FILE
+# and then moved, so that no half-copied package is left at FILE.
 download_package() {
   local folder status=0
   folder=$(mktemp -d "${TMPDIR:-/tmp}/download.XXXXXX") || return
@@ -29,10 +27,10 @@ download_package() {
   return "$status"
 }
 
-# package_program FOLDER NAME: the path of the program NAME in a package
-# unpacked into FOLDER (dpkg-deb -x): the one file of that name in one of
-# its bin folders, wherever the release puts them (Debian 12's
-# busybox-static has /bin/busybox, Debian 13's /usr/bin/busybox).
+# package_program FOLDER NAME: prints the path of the one file */bin/NAME in
+# the package unpacked into FOLDER (dpkg-deb -x), wherever the release puts
+# it: Debian 12's busybox-static has /bin/busybox, Debian 13's
+# /usr/bin/busybox. Fails when there is not exactly one.
 package_program() {
   local matches
   mapfile -t matches < <(find "$1" -path "*/bin/$2" -type f)

@@ -1,17 +1,14 @@
 # shellcheck shell=bash
-# Sourced by the check scripts (tests/check-*.sh): their one prologue, one
-# way to report a check, and one set of exit statuses.
-#
-# Sourced, it sets tools' words in English, ranges in ASCII and paths in
-# UTF-8, whatever the user's language (docs/testing.md, "Paths and
-# languages"), and moves to the project's top folder.
-#   scratch PARENT    sets work to a new folder under PARENT ("${TMPDIR:-/tmp}"
-#                     for most), removed when the script ends
-#   pass TEXT         reports a check that passed: "ok   TEXT"
-#   fail TEXT         reports a check that failed: "FAIL TEXT"
-#   cannot TEXT       stops the script, which cannot check: TEXT on standard
-#                     error, status 2
-#   verdict           ends the script: status 0 when no check failed, else 1
+# The common start of the check scripts (tests/check-*.sh), which source it
+# first. It sets LC_ALL=C.UTF-8, so that tools print English, ranges are
+# ASCII and paths are UTF-8 whatever the user's language (docs/testing.md,
+# "Paths and languages"), and moves to the project's top folder.
+#   scratch PARENT  sets work to a new folder under PARENT, removed at exit
+#   pass TEXT       prints "ok   TEXT"
+#   fail TEXT       prints "FAIL TEXT" and counts a failed check
+#   cannot TEXT     prints TEXT on standard error and exits 2: the script
+#                   cannot check
+#   verdict         exits 0 when no check failed, else 1
 
 export LC_ALL=C.UTF-8
 cd "$(dirname "$0")/.." || exit 2

@@ -1,31 +1,30 @@
 # shellcheck shell=bash
-# Sourced by the test command (tests/run-all.sh), whose steps must not
-# outlive it, and by .ci/run, whose fresh roots must not either: the one way
-# to start a command in a process group of its own, pass INT, TERM and HUP
-# on to every such group, and stop them with TERM and then KILL after a
-# deadline. A signal
-# sent to a group reaches every process of the command, the ones that it
-# started included (a ctest, its tests, a qemu guest, Wine).
+# Starts commands each in a process group of its own, passes INT, TERM and
+# HUP on to every such group, and stops them with TERM, then KILL after a
+# deadline, so that nothing a command started outlives the script that
+# sources this. A signal sent to a group reaches every process of the
+# command, the ones it started included (a ctest, its tests, a qemu guest,
+# Wine).
 
-# Job control off, even when the caller turned it on (bash -m): with it, a
-# command started in the background leads a process group of its own, so
-# setsid forks, its parent ends at once with 0, and the command's own status
-# and group would be lost to group_wait and group_stop.
+# Job control must be off, even when the caller turned it on (bash -m). With
+# it, a background command already leads a process group, so setsid forks
+# and its parent exits 0 at once: group_wait and group_stop would lose the
+# command's status and group.
 set +m
 
-# The process IDs of the commands that group_start started and group_wait
-# has not waited for; each is also the ID of its process group.
+# The IDs of the commands that group_start started and that no group_wait
+# has waited for yet; each is also its process group's ID.
 declare -ga groups_started=()
 
 # group_start COMMAND [ARG]...: starts the command in the background, in a
-# session and process group of its own, and records it; $! is its ID.
+# new session and process group, and records it; $! is its ID.
 group_start() {
   setsid "$@" &
   groups_started+=("$!")
 }
 
-# group_forget ID: takes the group ID off the record, once its command has
-# been waited for, so that group_stop no longer signals it.
+# group_forget ID: takes ID off the record once its command has been waited
+# for, so that group_stop no longer signals it.
 group_forget() {
   local i
   for i in "${!groups_started[@]}"; do
@@ -33,9 +32,8 @@ group_forget() {
   done
 }
 
-# group_wait ID: waits for the command that group_start started as ID and
-# returns its exit status; the group is then no longer stopped by
-# group_stop.
+# group_wait ID: waits for the command started as ID, forgets it and returns
+# its exit status.
 group_wait() {
   local status=0
   wait "$1" || status=$?
@@ -44,8 +42,7 @@ group_wait() {
 }
 
 # group_wait_any: waits for whichever recorded command ends first, sets
-# group_ended to its ID and returns its exit status; the group is then no
-# longer stopped by group_stop.
+# group_ended to its ID, forgets it and returns its exit status.
 group_wait_any() {
   local status=0
   wait -n -p group_ended "${groups_started[@]}" || status=$?
@@ -79,8 +76,8 @@ group_stop() {
   groups_started=()
 }
 
-# group_traps [SECONDS]: on INT, TERM or HUP, stops every recorded group
-# (group_stop SECONDS) and exits with 128 and the signal's number.
+# group_traps [SECONDS]: on INT, TERM or HUP, runs group_stop SECONDS and
+# exits with 128 plus the signal's number.
 group_traps() {
   local signal number
   for signal in HUP:1 INT:2 TERM:15; do
