@@ -1,25 +1,24 @@
 #!/usr/bin/env bash
-# The test command: builds every configuration of the program and runs its
-# tests (every workflow preset in CMakePresets.json), runs the start-up
-# benchmark briefly, collects the release files that the workflows packaged
-# and checks them against what was tested and against a second build
-# elsewhere, then prints one line with how many of these steps passed.
-# Debian packages that the steps need are installed first when missing (as
-# root), or named.
+# The test command. It runs every workflow preset of CMakePresets.json
+# (configure, build, test and, for the presets with a download, package) and
+# the start-up benchmark briefly, then collects the release files and checks
+# them against what was tested and against a second build elsewhere. Its
+# last line says how many of these steps passed. First it installs the
+# Debian packages that the steps need when they are missing (as root), or
+# names them.
 #
 # Every step runs even when an earlier one failed: the steps are independent
 # (a failed Windows table says nothing about the release build), and one run
-# then reports every failure at once instead of one per run.
+# reports every failure at once.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
-# One test command at a time in a clone: a second one would build in the same
-# folders and remove the first one's logs. It stops at once, before it has
-# touched anything, and names the process that holds the lock (written in
-# the lock file). What it starts in the background, and the commands it
-# runs, do not inherit the lock (each is started with it closed), so that a
-# process of theirs that outlives this script (a watcher's sleep, a
-# wineserver waiting out its -p time, tests/wine.sh, a service that a
-# package starts) does not hold it.
+# One test command at a time in a clone: a second one would build in the
+# same folders and remove the first one's logs. It stops before it touches
+# anything, and names the holder, whose process ID is in the lock file.
+# The steps, the package setup and the watchers get the lock closed
+# ({lock}>&-), so that a process that outlives this script (a watcher's
+# sleep, a wineserver waiting out its -p time, tests/wine.sh, a service that
+# a package starts) does not hold it.
 mkdir -p build || exit 1
 clone_lock=build/test-command.lock
 exec {lock}>>"$clone_lock" || exit 1
@@ -30,7 +29,7 @@ if ! flock -n "$lock"; then
   exit 1
 fi
 printf '%s\n' "$$" >"$clone_lock"
-# Each step runs in a process group of its own, so that an interrupted run
+# Each step runs in a process group of its own, so that an interrupt
 # (Ctrl-C, SIGTERM, a dropped ssh session's SIGHUP) stops it with every
 # process that it started.
 # shellcheck source-path=SCRIPTDIR/..
@@ -38,8 +37,8 @@ source tests/process-groups.sh
 group_traps 30
 
 bash setup/debian-packages.sh all {lock}>&- || exit 1
-# Each build's tests run as many at once as the machine has processors; a
-# test that takes more than one says so (PROCESSORS, tests/windows.cmake).
+# Each build runs as many tests at once as the machine has processors; a
+# test that keeps more than one busy says so (PROCESSORS, tests/windows.cmake).
 CTEST_PARALLEL_LEVEL=$(nproc) || exit 1
 export CTEST_PARALLEL_LEVEL
 # shellcheck source-path=SCRIPTDIR/..
@@ -67,9 +66,9 @@ logs=build/logs
 mkdir -p "$logs"
 rm -f "$logs"/*.log
 
-# still_running NAME ID START: while the step NAME (started as ID when
-# SECONDS was START) runs, says so whenever its log has not grown for 50 s,
-# with the log's last line, so that no step is silent for a minute.
+# still_running NAME ID START: while the step NAME runs, prints its log's
+# last line whenever the log has not grown for 50 s, so that no step is
+# silent for a minute. ID is the step's process, START its SECONDS at start.
 still_running() {
   local name=$1 id=$2 start=$3 log=$logs/$1.log said=0 now
   while kill -0 "$id" 2>/dev/null; do
@@ -83,9 +82,8 @@ still_running() {
   done
 }
 
-# wait_step NAME ID START: waits for the step NAME, started by group_start
-# as ID when SECONDS was START, with still_running beside it; returns the
-# step's exit status.
+# wait_step NAME ID START: waits for the step that group_start started as
+# ID, with still_running beside it; returns the step's exit status.
 wait_step() {
   local status=0 watcher
   still_running "$@" {lock}>&- &
@@ -96,8 +94,8 @@ wait_step() {
   return "$status"
 }
 
-# step NAME COMMAND [ARG]...: runs the command as a step, its output shown
-# and kept in its log, and waits for it.
+# step NAME COMMAND [ARG]...: runs the command as the step NAME, its output
+# shown and kept in its log, and waits for it.
 step() {
   local name=$1 status=0 shown id tee_id
   shift
@@ -113,26 +111,25 @@ step() {
   tally "$name" "$status"
 }
 
-# The win32 step, in a qemu guest where the kernel runs no 32-bit code, is
-# the longest step: it runs beside the others, and its log is shown when it
-# has ended. A configuration's step is its workflow preset: configure,
-# build, test and, for the presets with a download, package.
+# The win32 step is the longest (in a qemu guest, where the kernel runs no
+# 32-bit code), so it runs beside the others, and its log is shown when it
+# has ended.
 group_start cmake --workflow --preset win32 >"$logs/win32.log" 2>&1 {lock}>&-
 win32=$!
 win32_start=$SECONDS
 for preset in "${workflows[@]}"; do
   [[ $preset == win32 ]] || step "$preset" cmake --workflow --preset "$preset"
 done
-# The benchmark with a handful of runs: this shows that the script works and
-# judges nothing by its times.
+# Ten runs only show that the benchmark works; nothing is judged by their
+# times.
 step benchmark bash bench/startup.sh --runs 10
 echo "=== win32"
 status=0
 wait_step win32 "$win32" "$win32_start" || status=$?
 cat "$logs/win32.log"
 tally win32 "$status"
-# The release files as the workflows packaged them, checked against the
-# executables that the case tables passed on, then built again elsewhere.
+# The release files: collected from the workflows' packages, checked
+# against the executables that the case tables passed, and built again.
 step dist bash packaging/dist.sh --collect
 step release-files bash tests/check-release-files.sh
 step reproducible bash tests/check-reproducible.sh
