@@ -1,25 +1,26 @@
 #!/usr/bin/env bash
 # Checks the list of Debian packages (setup/debian-packages.sh --uses) for
-# what a run where only the list is installed cannot show, on a machine
-# where `setup/debian-packages.sh all` has run:
-#   1. each program, path or <header> that a row names is in the row's
-#      package, and no package has two rows: dpkg owns the file, or a link
-#      on the way to it, or a choice of an alternative on the way (c++,
-#      awk), under its /usr name or the other;
-#   2. each of them is used: a program or path stands as a whole name in
-#      the code (below); a header is included by a C++ file; a program
-#      counts as used too when CMake runs it for the build that runs this
-#      check (its compiler, make and pkg-config, given as arguments, which
-#      the list names by the paths CMake runs them by);
-#   3. each package that a find_tool() call names, the one its message asks
-#      the user to install, is essential or on the list with the program
-#      (where the call names the program with a variable: on the list).
-# The code is the scripts, CMake files, presets and C++ files, less their
-# whole-line comments. A name in a string or after code on its line counts
+# what a run with only the list installed cannot show. It runs where
+# `setup/debian-packages.sh all` has run.
+#   1. Each program, path or <header> on a row is in that row's package, and
+#      no package has two rows. It is in the package when dpkg owns the
+#      file, a link on the way to it, or a choice of an alternative on the
+#      way (c++, awk), under its /usr name or the other.
+#   2. Each of them is used. A program or path is used when it stands as a
+#      whole name in the code (below), a header when a C++ file includes
+#      it. A program is used too when CMake runs it for the build that runs
+#      this check: its compiler, make and pkg-config, given as arguments,
+#      which the list names by the paths CMake runs them by.
+#   3. The package that each find_tool() call names, the one its message
+#      asks the user to install, is essential or is on the list with the
+#      program; when the call names the program with a variable, it need
+#      only be on the list.
+# The code is the scripts, CMake files, presets and C++ files, without their
+# whole-line comments. A name in a string, or after code on its line, counts
 # as a use; a name written with a variable in it stands for nothing.
-# Whether the list misses a package is not checked here:
-# tests/fresh-debian.sh shows that, by running the README's commands where
-# only the list's packages are installed.
+# Whether the list misses a package is not checked here: tests/fresh-debian.sh
+# shows that, by running the README's commands where only the list is
+# installed.
 #
 # usage: tests/check-packages.sh [PROGRAM]...
 #   PROGRAM: a program that CMake runs for the build that runs the check
@@ -34,12 +35,11 @@ while read -r package items; do
 done < <(bash setup/debian-packages.sh --uses)
 ((${#items_of[@]})) || cannot "setup/debian-packages.sh --uses printed no package"
 
-# The code where a use counts: the lines of the scripts, CMake files,
-# presets and C++ files (tracked, or new and not ignored), less the list,
-# this check and whole-line comments.
+# The code: tracked files and new ones that git does not ignore, less the
+# list and this check, whose names are no use of a package.
 code=$(git grep --untracked -h -v -E '^[[:space:]]*(#|//)' -- '*.sh' .ci/run tests/guest/init '*.cmake' \
   '*CMakeLists.txt' CMakePresets.json '*.cpp' '*.hpp' ':!setup/debian-packages.sh' ':!tests/check-packages.sh')
-# The whole names in it: each run of the characters of a name or path.
+# Every whole name or path in the code.
 declare -A names=()
 while read -r name; do
   names[$name]=1
@@ -52,9 +52,9 @@ for program in "$@"; do
   cmake_runs[$(realpath -e -- "$program")]=1
 done
 
-# path_of ITEM: sets files to the files that an item names (a header may
-# be in glibc's folder for each architecture, a program in several folders
-# on PATH), none when none is installed.
+# path_of ITEM: sets files to the installed files that ITEM names, none
+# when none is installed. A header may be in glibc's folder of each
+# architecture, a program in several folders of PATH.
 path_of() {
   local path folders folder
   files=()
@@ -73,10 +73,10 @@ path_of() {
       done ;;
   esac
 }
-# chain PATH: adds to links the path and every link on the way to the
-# file, one a line, each under its other name too where /bin, /sbin and
-# /lib are links into /usr; at an alternative, the chain of each of its
-# choices (awk is mawk or gawk).
+# chain PATH: adds to links PATH and every link on the way to the file, one
+# a line, each also under its other name where /bin, /sbin and /lib are
+# links into /usr; at an alternative, the chain of each of its choices (awk
+# is mawk or gawk).
 chain() {
   local path=$1 target n choice
   for ((n = 0; n < 20; n++)); do
@@ -93,7 +93,7 @@ chain() {
     [[ -L $path ]] || return 0
     target=$(readlink -- "$path")
     [[ $target == /* ]] || target=${path%/*}/$target
-    # Only a target with . or .. in it needs another process to tidy it.
+    # realpath costs a process: only a target with . or .. in it needs it.
     if [[ /$target/ == */./* || /$target/ == */../* ]]; then
       target=$(realpath -ms -- "$target")
     fi
@@ -111,8 +111,8 @@ used() { # used ITEM FILE
   [[ -n ${cmake_runs[$(realpath -e -- "$2")]:-} ]]
 }
 
-# Each item's file, and the packages that own it or a link on the way, from
-# one dpkg-query call (each call reads dpkg's whole database).
+# Each item's files and the links on the way to them; then their owners,
+# from one dpkg-query call, since each call reads dpkg's whole database.
 declare -A found=() chains=() owners_of_path=()
 for package in "${!items_of[@]}"; do
   for item in ${items_of[$package]}; do
@@ -167,11 +167,12 @@ for package in "${listed[@]}"; do
   ((bad)) || pass "$package: ${items[*]}"
 done
 
-# find_tool(VARIABLE PROGRAM PACKAGE ...), on one line each.
 declare -A essential=()
 while read -r package yes; do
   [[ $yes != yes ]] || essential[$package]=1
 done < <(dpkg-query -W -f='${Package} ${Essential}\n')
+# The find_tool(VARIABLE PROGRAM PACKAGE ...) calls, each with its first
+# three arguments on its first line.
 mapfile -t calls < <(git grep --untracked -n -E '^[[:space:]]*find_tool\(' -- '*.cmake' '*CMakeLists.txt')
 ((${#calls[@]})) || fail "found no find_tool() call in the CMake files"
 for call in "${calls[@]}"; do

@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
-# Opens every archive in build/dist/ and checks it against the build that
-# made it (packaging/dist.sh collects them): build/dist/ holds the archive of
-# every package preset, the toolchain file and SHA256SUMS, nothing else, and
-# SHA256SUMS matches;
-# each archive unpacks to one folder named like it, holding the executable,
-# README.txt and LICENSE, nothing else; the executable's mode is rwxr-xr-x in
-# a tar.gz; the texts end their lines with CR LF in a zip and with LF alone
-# in a tar.gz; and the executable is byte for byte the one that the case
-# table passed on, as the test tested_executable recorded it in
-# build/<preset>/tested-executable.sha256. README.txt is read as the person
-# who downloaded the archive reads it: plain text with no Markdown, printable
-# ASCII in lines no longer than packaging/readme-columns.txt says, nothing
-# that holds only on the other system, the commands that run the program and
-# show its exit status there, and the name of every download for that system
-# and of no other file; and the Linux README.txt's commands that check the
-# download do so, run as it gives them (check_download_commands). The
-# toolchain file names the Debian release that made the files, and says
-# that they are no release where that is not the release files' one.
+# Opens the release files in build/dist/ (packaging/dist.sh collects them)
+# and checks them against the builds that made them:
+# - build/dist/ holds the archive of every package preset, the toolchain
+#   file and SHA256SUMS, nothing else, and SHA256SUMS matches;
+# - each archive unpacks to one folder named like it, holding the
+#   executable, README.txt and LICENSE, nothing else;
+# - in a tar.gz the executable's mode is rwxr-xr-x and the texts end their
+#   lines with LF alone; in a zip, with CR LF;
+# - the executable is byte for byte the one that the case table passed on,
+#   as the test tested_executable recorded it in
+#   build/<preset>/tested-executable.sha256;
+# - README.txt suits the person who downloaded the archive: plain text with
+#   no Markdown, printable ASCII, lines no longer than the number in
+#   packaging/readme-columns.txt, nothing that holds only on the other
+#   system, the commands that run the program and show its exit status
+#   there, and the name of every download for that system and of no other
+#   file;
+# - the Linux README.txt's commands that check the download work, run as it
+#   gives them (check_download_commands);
+# - the toolchain file names the Debian release that made the files, and
+#   says that they are no release when that is not the release files' one.
 #
 # usage: tests/check-release-files.sh     (after packaging/dist.sh)
 set -euo pipefail
@@ -43,8 +46,8 @@ line_ends() {
   fi
 }
 
-# Markdown in a README.txt, as extended regular expressions (on the text
-# without its CRs), each with what it is.
+# Markdown that a README.txt must not hold: an extended regular expression,
+# matched on the text without its CRs, then what it is.
 markdown=(
   '`' 'a backtick'
   '^ {0,3}[|]' 'a table row'
@@ -52,24 +55,23 @@ markdown=(
   '[*][*]' 'bold text'
   '\[[^]]*\]\([^)]*\)' 'a link'
 )
-# The longest line of a README.txt: the one line of the file that is not a
-# comment (cmake/archive-texts.cmake wraps what it fills in to the same width).
+# The longest line a README.txt may have: the one line of that file that is
+# not a comment. cmake/archive-texts.cmake wraps the texts to it too.
 readme_columns=$(grep -v '^#' packaging/readme-columns.txt || true)
 [[ $readme_columns =~ ^[1-9][0-9]*$ ]] ||
   cannot "packaging/readme-columns.txt holds \"$readme_columns\", not a number of columns"
 # What only one system has, which the other's README.txt must not mention.
 linux_only=(/dev/full SIGPIPE /usr/bin .tar.gz)
 windows_only=(ERRORLEVEL LASTEXITCODE .exe .zip)
-# The commands that a README.txt shows, each on a line of its own: running
-# the program and seeing its exit status, in each shell of its system.
+# The commands that a README.txt must show, each alone on a line: run the
+# program and show its exit status, in each shell of its system.
 linux_commands=(./test 'echo $?')
 # shellcheck disable=SC2016 # PowerShell's variable, not the script's
 windows_commands=(test.exe 'echo %ERRORLEVEL%' '.\test.exe' '$LASTEXITCODE')
 
-# check_lines TEXT NAME: whether every line of TEXT, a README.txt without
-# the CR that ends each line, is printable ASCII (so that a character is a
-# column) and at most readme_columns long; fails each line that is not,
-# naming it with NAME.
+# check_lines TEXT NAME: fails each line of TEXT, a README.txt without its
+# CRs, that is not printable ASCII (so that a byte is a column) or is longer
+# than readme_columns; NAME names the file. Returns 1 when any line failed.
 check_lines() {
   local text=$1 name=$2 number length line status=0
   while IFS=: read -r number line; do
@@ -115,8 +117,8 @@ check_readme() {
       found=1
     fi
   done
-  # Which download fits: the archives of this kind that the package presets
-  # make, and no other release file.
+  # The downloads it must name: the archives of its kind that the package
+  # presets make, and no other release file.
   downloads=$(printf '%s\n' "${archive_of[@]##*/}" |
     awk -v end=".$extension" 'substr($0, length($0) - length(end) + 1) == end' |
     LC_ALL=C sort | paste -sd ' ')
@@ -132,13 +134,13 @@ check_readme() {
 }
 
 # check_download_commands README ARCHIVE: runs the Linux README.txt's
-# commands for checking the download, each line as the README gives it, as
-# a user would: its check in a copy of the release's folder, with the
-# sha256sum of coreutils and, where the benchmark has unpacked it, BusyBox's
-# (linked as sha256sum, as BusyBox installs it); then, after renaming the
-# archive as a browser does a second download, its mv and the check again.
-# The Windows README's certutil and Get-FileHash cannot run here (Wine's are
-# stubs that print nothing), nor Windows' own cmd.
+# commands that check the download, each line as the README gives it, as a
+# user would. First its check, in a copy of the release's folder, with
+# coreutils' sha256sum and, where the benchmark has unpacked it, BusyBox's
+# (linked as sha256sum, as BusyBox installs it). Then it renames the archive
+# as a browser names a second download, and runs its mv and the check again.
+# The Windows README's certutil and Get-FileHash cannot run here: Wine's are
+# stubs that print nothing, and Windows' own cmd is not here.
 check_download_commands() {
   local readme=$1 archive=$2 check move tools tool folder out busybox unpacked=$busybox_static_folder
   check=${check_linux//@FILE@/$archive}
@@ -178,13 +180,12 @@ check_download_commands() {
   pass "$archive: the README's check prints \"$archive: OK\" with ${tools[*]}, and after its mv"
 }
 
-# The commands that check a Linux download and give it its name back, as
-# cmake/downloads.cmake gives them.
+# The commands that check a Linux download and give it its name back, from
+# cmake/downloads.cmake.
 check_linux=$(download_fact check_linux)
 rename_linux=$(download_fact rename_linux)
 
-# SHA256SUMS first: it lists the others. The toolchain file names the
-# Debian packages that made the archives (packaging/dist.sh).
+# SHA256SUMS comes first, as it lists the others (wanted[@]:1 below).
 read_versions
 wanted=(SHA256SUMS "test-$files_version-toolchain.txt")
 mapfile -t packaged < <(presets package)
@@ -244,8 +245,6 @@ for preset in "${packaged[@]}"; do
   fi
 done
 
-# The toolchain file names the Debian release that made the files and, on
-# another than the release files' one, says that they are no release.
 toolchain=$dist/test-$files_version-toolchain.txt
 if [[ -f $toolchain ]]; then
   mapfile -t -n 2 head <"$toolchain"
