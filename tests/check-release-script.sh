@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Checks what packaging/release.sh refuses and what it lets through, each
-# case in a small project of its own made in a temporary folder: a git
-# repository with the project's cmake/version.cmake set to version 2.0.0 and
-# to this machine's Debian release, a CHANGELOG.md whose first section is
-# that release's, the script and what it sources, and a stand-in for the
-# test command that only says that it ran; one commit. Each case changes one
-# thing in it, runs the script, and expects its exit status, words of its
+# Checks what packaging/release.sh refuses and what it lets through. Each
+# case runs in a small project of its own in a temporary folder: a git
+# repository with one commit, holding the script and what it sources, the
+# project's cmake/version.cmake set to version 2.0.0 and to this machine's
+# Debian release, a CHANGELOG.md whose first section is 2.0.0's, and a
+# stand-in for the test command that only says that it ran. A case changes
+# one thing, runs the script, and checks its exit status, words of its
 # message on standard error, and whether it ran the test command.
 #
 # usage: tests/check-release-script.sh
@@ -13,18 +13,19 @@ set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=harness.sh
 source "$(dirname "$0")/harness.sh"
 scratch "${TMPDIR:-/tmp}"
-# Only the settings that a case gives its own repository count.
+# Git reads no user or system settings: only what a case sets counts.
 export GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1
 export GIT_AUTHOR_NAME=Maker GIT_AUTHOR_EMAIL=maker@example.org
 export GIT_COMMITTER_NAME=Maker GIT_COMMITTER_EMAIL=maker@example.org
 ran="the test command ran"
-# The cases' release files are made on this machine's Debian release.
+# release.sh refuses to run on another Debian release than the one that the
+# release files are made on, so the cases name this machine's.
 # shellcheck source-path=SCRIPTDIR/..
 source packaging/build-facts.sh
 this_debian=$(debian_release)
 [[ -n $this_debian ]] || cannot "this machine runs no numbered Debian release"
 
-# For the cases' changes, run in the project's folder.
+# commit [MESSAGE]: commits every change; run in the project's folder.
 commit() {
   git add --all
   git commit --quiet --message "${1:-change}"
@@ -42,8 +43,7 @@ stand_in() {
   commit "stand-in"
 }
 
-# The project as it is before a case's change, made once; each case
-# changes a copy of it.
+# The project before a case's change, made once; each case changes a copy.
 base=$work/base
 mkdir -p "$base/packaging" "$base/tests" "$base/cmake"
 cp packaging/release.sh packaging/build-facts.sh "$base/packaging/"
@@ -53,10 +53,10 @@ echo /build/ >"$base/.gitignore"
 (cd "$base" && set_in_version program_version 2.0.0 && set_in_version debian_releases "$this_debian" &&
   set_in_version release_debian "$this_debian" && git init --quiet && stand_in :)
 
-# release_case NAME CHANGE ARGUMENTS STATUS WORDS RUNS: a case: its name,
-# its change (bash, run in a copy of the project's folder), the script's
-# arguments, the exit status expected, words expected on standard error
-# (none: no check), and whether the test command runs (yes or no).
+# release_case NAME CHANGE ARGUMENTS STATUS WORDS RUNS: runs one case. CHANGE
+# is bash, run in a copy of the project's folder; ARGUMENTS are the script's;
+# STATUS is the exit status expected; WORDS are expected on standard error
+# (empty: not checked); RUNS is whether the test command runs (yes or no).
 release_case() {
   local name=$1 change=$2 arguments=$3 status=$4 words=$5 runs=$6 project got argv problems
   project=$work/$((++case_number))

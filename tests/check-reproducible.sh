@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # Makes the release files a second time, from a copy of the sources at
-# another path, later, in another time zone, and checks that they come out
-# byte for byte the same as build/dist/: every file there, and no file more
-# or less. The second build only builds and packages each package preset,
-# without its tests, so a match also shows that building the tests changes
-# nothing in what is shipped. Same machine, same toolchain, and so the same
-# toolchain file: a different compiler or library would give different
-# bytes.
+# another path, later and in another time zone, and checks that they come
+# out byte for byte the same as build/dist/, with no file more or less. The
+# second build only builds and packages each package preset, without its
+# tests, so a match also shows that building the tests changes nothing that
+# is shipped. It uses the same machine and toolchain, and so the same
+# toolchain file: another compiler or library would give other bytes.
 #
 # usage: tests/check-reproducible.sh    (after packaging/dist.sh has made
 #                                        build/dist/ here)
@@ -18,8 +17,8 @@ source packaging/build-facts.sh
 
 [[ -f build/dist/SHA256SUMS ]] || cannot "no build/dist/SHA256SUMS: run packaging/dist.sh first"
 
-# The archives take their files' time from the commit; the copy is no
-# checkout, so it is handed the same time the standard way.
+# The archives take their files' times from the commit. The copy is no
+# checkout, so it gets the same time through SOURCE_DATE_EPOCH.
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 export SOURCE_DATE_EPOCH
 
@@ -28,16 +27,16 @@ export SOURCE_DATE_EPOCH
 scratch "$PWD/build"
 elsewhere="$work/another place/für/the sources"
 mkdir -p "$elsewhere"
-# The sources as they are in the working tree, changes not yet committed
-# included, without what git ignores (the build tree among it).
+# The working tree's sources, uncommitted changes included, without what
+# git ignores (such as the build tree).
 git ls-files -z --cached --others --exclude-standard |
   tar --null --files-from=- --create --file=- | tar --extract --directory="$elsewhere"
 
-# Later, elsewhere, in another time zone. The presets are built side by
-# side, as many at once as there are processors: each build (its configure
-# step, one compile, one link) keeps only one busy. Each one's output is
-# kept in its log; a build that fails leaves a mark beside it, and the logs
-# of those are shown one after another once all have ended.
+# A second later, elsewhere, in another time zone. The presets build side
+# by side, as many at once as there are processors: each build (configure,
+# one compile, one link) keeps only one busy. Each build's output goes to
+# its log; a failed build leaves a mark beside it, and the logs of those are
+# shown one after another once all have ended.
 sleep 1
 # shellcheck disable=SC2016 # expanded by the bash that xargs starts
 build_one='{ cmake --preset "$2" -DBUILD_TESTING=OFF && cmake --build --preset "$2" &&

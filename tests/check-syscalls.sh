@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Traces the program's system calls (strace) under a few conditions and checks
-# that it opens, reads, stats and maps nothing and starts no process: only
-# what the C library does to start, one write of the byte to descriptor 1,
-# its close, the error message on descriptor 2 when the write or the close
-# fails, and the exit.
+# Traces the program's system calls (strace) under a few conditions and
+# checks that it opens, reads, stats and maps nothing and starts no process.
+# It may only do what the C library does to start, write the byte to
+# descriptor 1 once, close it, write the error message to descriptor 2 when
+# that write or the close fails, and exit.
 #
 # usage: tests/check-syscalls.sh PROGRAM
 #
@@ -29,17 +29,17 @@ source "$(dirname "$0")/harness.sh"
 program_hex=$(printf '%s' "$program" | od -An -v -tx1 | tr -d ' \n' | sed 's/../\\x&/g')
 scratch "${TMPDIR:-/tmp}"
 
-# check NAME REDIRECTIONS [ARGUMENT]...: traces the program with its standard
-# streams set up by the shell redirections, with the arguments given.
+# check NAME REDIRECTIONS [ARGUMENT]...: traces the program with these
+# arguments, its standard streams set up by the shell redirections, and
+# passes or fails NAME.
 check() {
   local name=$1 redirections=$2
   shift 2
   local log=$work/$name.log
   # The shell applies the redirections and then becomes the program, so the
-  # trace holds the shell's calls first; only those from the program's start
-  # on are checked.
-  # strace writes every string in hex (-xx): a path's bytes are then
-  # matched as they are, whatever strace would escape in them.
+  # trace holds the shell's calls first; only those from the program's
+  # execve on are checked. strace writes every string in hex (-xx), so a
+  # path's bytes match as they are, whatever strace would escape in them.
   # shellcheck disable=SC2016 # "$0" and "$@" are for that shell to expand
   strace -qq -xx -o "$log" -- sh -c "exec $redirections"'; exec "$0" "$@"' "$program" "$@" \
     2>"$work/$name.stderr" || true
@@ -83,14 +83,14 @@ check() {
 
 check plain '>&3 3>&-' 3>"$work/out"
 check arguments '>/dev/null' '*' '--help' '' $'\xff' '%s'
-# LC_ALL, exported above for the tools, outranks these for them.
+# For strace and awk, the LC_ALL that harness.sh exports outranks these.
 LANG=tr_TR.UTF-8 LC_MESSAGES=fr_FR.UTF-8 TZ=Asia/Tokyo LD_BIND_NOW=1 MALLOC_CHECK_=3 \
   check environment '>/dev/null'
 check stdout_full '>/dev/full'
 check stdout_closed '>&-'
 check stdin_closed '<&- >/dev/null'
 
-# The plain run's output file shows that the byte that the trace saw arrived.
+# The plain run's output file shows that the traced byte arrived.
 if [[ $(od -An -tx1 "$work/out" | tr -d ' \n') != 36 ]]; then
   fail "plain: standard output holds $(od -An -c "$work/out"), expected the byte 6"
 fi
