@@ -1,39 +1,41 @@
 #!/usr/bin/env bash
 # Runs the README's two commands, as written there, on a new machine: a
-# fresh root of the Debian release NUMBER (minbase, plus git and
-# ca-certificates, and locales for the languages below) that mmdebstrap
-# makes from this machine's apt sources, the suites of this machine's own
-# release named for that one. The build-and-run command runs as root, in a
-# clone of the commit, and must print 6; then `setup/debian-packages.sh
-# all` runs as root, as the README tells a user to, and the test command
-# runs as an ordinary user made there, in a clone in that user's home. Each
-# command's status and time in seconds follow its output. Each clone's
-# folder has a space, an apostrophe and a non-ASCII letter in its path, the
-# test command's TMPDIR too, and the commands run in languages other than
-# English (French, then Turkish), whose locales are made in the root: the
-# commands must work wherever a user clones and whatever language the
-# system speaks.
-# Whatever a step needs is there only if setup/debian-packages.sh installs
-# it, so a package missing from the list fails here, however complete this
-# machine is.
+# fresh root of Debian release NUMBER that mmdebstrap makes from this
+# machine's apt sources, with this machine's suite names changed to that
+# release's. The root holds minbase, git, ca-certificates, and locales for
+# the languages below.
+#   1. The build-and-run command runs as root in a clone of the commit, and
+#      must print 6.
+#   2. `setup/debian-packages.sh all` runs as root, as the README tells a
+#      user to.
+#   3. The test command runs as an ordinary user made in the root, in a
+#      clone in that user's home.
+# Each command's status and time in seconds follow its output. A command
+# has only what setup/debian-packages.sh installs, so a package missing
+# from the list fails here, however complete this machine is.
 #
-# It needs root (mmdebstrap, unshare, chroot, mount) and installs mmdebstrap
-# when it is missing, and distro-info-data, whose table of Debian's releases
-# gives the release's name. The root is made under TMPDIR (else /tmp). Each
-# command runs in namespaces of its own (unshare: mount and process IDs),
-# where /proc, /sys, /dev and /dev/pts are mounted into the root, a
-# /dev/shm of its own too, with only a login's environment. However the
-# command ends (its own end, a signal, SIGKILL to this script's process
-# group), the kernel ends every process of the command and drops those
-# mounts with the namespaces, which this machine never sees. The script
-# removes the root when it ends, unless it is killed with SIGKILL.
+# The commands must work wherever a user clones and whatever language the
+# system speaks: each clone's path, and the test command's TMPDIR, hold a
+# space, an apostrophe and a non-ASCII letter, and the commands run in
+# French (1, 2) and Turkish (3), whose locales are made in the root.
+#
+# It needs root (mmdebstrap, unshare, chroot, mount). It installs mmdebstrap
+# when missing, and distro-info-data, whose table of Debian's releases gives
+# the release's name. The root is made under TMPDIR (else /tmp) and removed
+# when the script ends, unless it is killed with SIGKILL.
+# Each command runs in mount and process ID namespaces of its own (unshare),
+# with only a login's environment; /proc, /sys, /dev with /dev/pts, and a
+# /dev/shm of its own are mounted into the root there. However the command
+# ends (its own end, a signal, SIGKILL to this script's process group), the
+# kernel ends every process of it and drops those mounts with the
+# namespaces: this machine never sees them.
 #
 # apt in the root retries a failed download (Acquire::Retries), so that a
 # mirror's hiccup does not fail the run; a package that does not exist
 # still does. The packages in this machine's apt cache (/var/cache/apt/
-# archives) are linked into the root's, so that they are not downloaded
-# again, and what the root downloads is linked back when it ends. What is
-# installed there is still decided by the list alone.
+# archives) are hard-linked into the root's, so that they are not
+# downloaded again, and what the root downloads is linked back at the end.
+# What is installed is still decided by the list alone.
 #
 # usage: tests/fresh-debian.sh NUMBER [COMMIT]     e.g. 12 (default: HEAD)
 # Exit status: the first failed command's (the build-and-run command's, or
@@ -54,8 +56,8 @@ commit=$(git rev-parse --verify -q "${2:-HEAD}^{commit}") ||
   { echo "fresh-debian.sh: no commit ${2:-HEAD}" >&2; exit 2; }
 ((EUID == 0)) || { echo "fresh-debian.sh: needs root (mmdebstrap, unshare, chroot, mount)" >&2; exit 2; }
 
-# readme_command HEADING: the command under that heading of the README: the
-# sh block in that section, which must be one line.
+# readme_command HEADING: prints the sh block under "## HEADING" in the
+# commit's README.md, or nothing when that block is not one line.
 readme_command() {
   git show "$commit:README.md" | awk -v heading="## $1" '
     /^## / { under = $0 == heading; next }
@@ -72,7 +74,7 @@ if [[ -z $run_command || -z $test_command ]]; then
 fi
 
 releases=/usr/share/distro-info/debian.csv
-# One run at a time installs them: .ci/run starts one run for each release.
+# .ci/run starts one run per release at once: one at a time installs these.
 if ! command -v mmdebstrap >/dev/null || [[ ! -f $releases ]]; then
   # shellcheck disable=SC2016 # expanded by that bash
   flock /run/lock/fresh-debian.lock bash -c 'command -v mmdebstrap >/dev/null && [[ -f $1 ]] ||
@@ -94,10 +96,10 @@ release_sources=
 user=builder
 command_pid=
 
-# cleanup STATUS: ends the command that runs, links what the root
-# downloaded into this machine's cache (cp -n leaves the files already
-# there alone; a cache on another file system gets nothing, which costs
-# only a later download), removes the root and exits with STATUS.
+# cleanup STATUS: ends the running command, links what the root downloaded
+# into this machine's cache, removes the root and exits with STATUS. cp -n
+# leaves the files already in the cache alone; a cache on another file
+# system gets nothing, which costs only a later download.
 cleanup() {
   trap '' INT TERM HUP
   if [[ -n $command_pid ]]; then
@@ -107,7 +109,7 @@ cleanup() {
     wait "$command_pid" 2>/dev/null
   fi
   cp -n -l "$root$cache"/*.deb "$cache"/ 2>/dev/null
-  # Nothing is mounted under the root here: its mounts were made in the
+  # Nothing needs unmounting: the mounts under the root were made in the
   # commands' own mount namespaces.
   rm -f "$release_sources"
   rm -rf --one-file-system "$root" || exit $(($1 ? $1 : 1))
@@ -119,9 +121,10 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 # isolated FD COMMAND [ARG]...: runs the command, its standard output on
-# FD, in a mount and a process ID namespace of its own, and waits for it in
-# the background, so that a signal to this script is taken at once. What
-# the command mounts stays in its namespace.
+# FD, in mount and process ID namespaces of its own. It runs in the
+# background and is waited for, so that this script takes a signal at once:
+# bash runs no trap while a foreground command runs. What the command
+# mounts stays in its namespace.
 isolated() {
   local fd=$1 status=0
   shift
@@ -132,15 +135,15 @@ isolated() {
   return "$status"
 }
 
-# The clones' folder, in each user's home, and the test command's TMPDIR.
+# The clones' folder in each user's home, and the test command's TMPDIR.
 folder="my projects/the builder's tést"
 tmpdir="/tmp/the builder's témp"
 
-# in_root FD USER LANG COMMAND: runs a shell command line as USER (root, or
-# the user made in the root) in that user's clone, in the language LANG
-# (a locale made in the root), its standard output on FD. The user made in
-# the root also gets the TMPDIR above. The clone's path reaches the shell
-# that runs the command quoted for it (printf %q).
+# in_root FD USER LANG COMMAND: runs the shell command line COMMAND as USER
+# (root, or the user made in the root) in that user's clone, in the locale
+# LANG, its standard output on FD. The user made in the root also gets the
+# TMPDIR above. The clone's path reaches the inner shell quoted for it
+# (printf %q).
 in_root() {
   local home=/root env=()
   [[ $2 == root ]] || { home=/home/$2; env=(TMPDIR="$tmpdir"); }
@@ -164,15 +167,15 @@ in_root() {
 echo "fresh-debian.sh: a fresh Debian $number ($suite) root in $root"
 sources=/etc/apt/sources.list.d/debian.sources
 [[ -f $sources ]] || sources=/etc/apt/sources.list
-# The same mirrors, their suites (bookworm, bookworm-updates,
-# bookworm-security) named for the release wanted; mmdebstrap takes the
-# file's format from its name's ending.
+# The same mirrors, with their suites (bookworm, bookworm-updates,
+# bookworm-security) renamed for the release wanted. The copy keeps the
+# file's name ending: mmdebstrap takes the file's format from it.
 grep -q -w -F "$own_suite" "$sources" ||
   { echo "fresh-debian.sh: $sources names no suite $own_suite, this machine's release" >&2; exit 2; }
 release_sources=$root.${sources##*/}
 sed "s/\b$own_suite\b/$suite/g" "$sources" >"$release_sources" || exit
-# mmdebstrap writes the option into the root's apt configuration, where
-# every apt run of the commands reads it.
+# mmdebstrap writes the option into the root's apt configuration, so every
+# apt run of the commands reads it.
 isolated 1 mmdebstrap -q --variant=minbase --include=git,ca-certificates,locales \
   --aptopt='Acquire::Retries "3"' "$suite" "$root" "$release_sources" || exit
 if [[ $(os_release "$root/etc/os-release" VERSION_ID) != "$number" ]]; then
@@ -187,8 +190,8 @@ cp -l "$cache"/*.deb "$root$cache"/ 2>/dev/null ||
 for locale in fr_FR tr_TR; do
   chroot "$root" localedef -i "$locale" -f UTF-8 "$locale.UTF-8" || exit
 done
-# The clones: root's for the commands that install, the user's for the
-# test command.
+# Root's clone for the commands that install, the user's for the test
+# command.
 chroot "$root" useradd --create-home --shell /bin/bash "$user" || exit
 mkdir -p "$root/root/$folder" "$root/home/$user/$folder" "$root$tmpdir" || exit
 git clone -q --no-checkout . "$root/root/$folder" && git -C "$root/root/$folder" checkout -q "$commit" || exit
@@ -199,7 +202,7 @@ git clone -q --no-checkout . "$root/home/$user/$folder" &&
 echo "=== build and run, as root: $run_command"
 start=$SECONDS
 output=$root/root/build-and-run.out
-# Its output is shown and kept, to check the end of it.
+# Its output is shown and kept: it must end with 6 alone on its last line.
 exec 3> >(tee "$output")
 tee_pid=$!
 in_root 3 root fr_FR.UTF-8 "$run_command"
