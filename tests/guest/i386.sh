@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Runs a command that needs a kernel that executes 32-bit x86 code (32-bit
-# Wine, for the win32 table): here, when this machine's kernel does, else in
-# a qemu guest (run.sh), whose kernel does. Says on standard error which way
-# it ran and why. A tiny 32-bit program, built with gcc -m32 and run, is the
-# test. (The linux-i386 build needs none of this: qemu-i386 runs its 32-bit
-# Linux code on any kernel.)
+# Wine, for the win32 table): directly where this kernel does, else in a
+# qemu guest (run.sh) whose kernel does. It says on standard error which
+# way it ran and why. The test is a tiny 32-bit program, built with gcc -m32
+# and run. The linux-i386 build needs none of this: qemu-i386 runs its
+# 32-bit Linux code on any kernel.
 #
 # usage: i386.sh [RUN.SH OPTION]... -- COMMAND [ARG]...
 #          the options are run.sh's (--image, --writable, --time-limit, --cpus), for
@@ -19,8 +19,8 @@
 # started ends it with 126 or 127, as in a shell.
 set -euo pipefail
 
-# Whether a 32-bit program (exit(0) through int $0x80) runs: "yes", "no", or
-# "unknown" when it cannot be built.
+# probe: prints whether a 32-bit program (exit(0) through int $0x80) runs:
+# "yes", "no", or "unknown" when it cannot be built.
 probe() {
   local d answer=unknown
   d=$(mktemp -d "${TMPDIR:-/tmp}/i386-probe.XXXXXX")
@@ -41,7 +41,7 @@ if [[ ${1:-} == --probe ]]; then
   exit
 fi
 if [[ ${1:-} == --help ]]; then
-  # The usage and exit status, from this header.
+  # The header from "# usage:" on: the usage and exit status.
   sed -n '/^# usage:/,/^[^#]/{/^#/!d;s/^# \{0,1\}//;p;}' "$0"
   exit 0
 fi

@@ -1,12 +1,10 @@
 #!/usr/bin/env bash
-# Makes the qemu guest's boot files in DIR: DIR/kernel (Debian's own x86-64
-# kernel, uncompressed when it can boot that way, else the bzImage) and
-# DIR/initramfs (cpio.gz: static busybox, the 9p/overlay modules, ./init).
-# Its packages come from apt (apt-get download, nothing installed), at the
-# versions that apt names now, and stay in DIR, so that making the image
-# again downloads only a version not yet there. The build makes it when
-# this script, init or apt's lists change (tests/windows.cmake). Messages
-# go to standard error.
+# Makes the qemu guest's boot files in DIR: DIR/kernel, Debian's own x86-64
+# kernel (uncompressed where it boots that way, else the bzImage), and
+# DIR/initramfs (cpio.gz: static busybox, the 9p and overlay modules,
+# ./init). The packages are downloaded, not installed, at the versions that
+# apt names now. They stay in DIR, so that making the image again downloads
+# only a version not yet there. Messages go to standard error.
 #
 # usage: image.sh DIR        e.g. bash tests/guest/image.sh build/win32/guest
 # clear: rm -r DIR
@@ -24,11 +22,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$1"
 dir=$(cd "$1" && pwd)
 # The modules that init mounts with: the 9p shares over virtio's PCI
-# transport, and the overlay. Each goes in with those it depends on.
+# transport, and the overlay.
 modules=(virtio_pci 9pnet_virtio 9p overlay)
 
-# One look-up (apt-cache takes seconds here): the kernel that
-# linux-image-amd64 depends on, at the version it names, and busybox-static.
+# versions: prints "PACKAGE VERSION" for the kernel that linux-image-amd64
+# depends on, and for busybox-static. One apt-cache call for both: each
+# takes seconds here.
 versions() {
   apt-cache show --no-all-versions linux-image-amd64 busybox-static 2>/dev/null | awk '
     /^Package:/ { p = $2 }
@@ -59,7 +58,7 @@ source "$here/../debian-download.sh"
 fetch() { # fetch PACKAGE VERSION FILE
   [[ -f $dir/$3 ]] || download_package "$1=$2" "$dir/$3"
 }
-# Kept by package and version, the epoch's colon written as apt writes it.
+# Named by package and version, the epoch's colon as %3a, as apt writes it.
 kdeb=${kpkg}_${kver//:/%3a}.deb
 bdeb=busybox-static_${bver//:/%3a}.deb
 fetch "$kpkg" "$kver" "$kdeb"
@@ -74,9 +73,9 @@ dpkg-deb -x "$dir/$bdeb" "$work/busybox"
 vmlinuz=$(echo "$work"/kernel/boot/vmlinuz-*)
 busybox=$(package_program "$work/busybox" busybox)
 
-# The kernel as qemu loads it fastest: the ELF inside the bzImage, booted
-# through its PVH entry (Xen note 18). The payload starts at the first magic
-# number of its compressor that decompresses to an ELF file.
+# qemu boots the ELF inside the bzImage fastest, through its PVH entry (Xen
+# ELF note 18). The compressed ELF starts at one of its compressor's magic
+# numbers: the first that decompresses to an ELF with that note.
 kernel=$vmlinuz
 for format in 'xz -dc:\xfd7zXZ\x00' 'zstd -dc:\x28\xb5\x2f\xfd' 'gzip -dc:\x1f\x8b\x08'; do
   for offset in $(LC_ALL=C grep -obUaP "${format#*:}" "$vmlinuz" | cut -d: -f1 | head -n5); do
@@ -94,11 +93,11 @@ mkdir -p "$root/bin" "$root/lib/modules"
 cp "$busybox" "$root/bin/busybox"
 ln -s busybox "$root/bin/sh"
 install -m 755 "$here/init" "$root/init"
-# Each module after those it depends on (the depends= of its .modinfo), so
-# that init loads them in the order of their numbers. One that the kernel
-# has built in (modules.builtin) needs no loading. The kernel package names
-# the folder (/lib/modules in Debian 12, /usr/lib/modules in 13) and the
-# compression.
+# Each module goes in after those it depends on (depends= in its .modinfo),
+# numbered so that init loads them in that order. One that the kernel has
+# built in (modules.builtin) needs no loading. The modules' folder
+# (/lib/modules in Debian 12, /usr/lib/modules in 13) and compression differ
+# by kernel package.
 builtin=$(find "$work/kernel" -path '*/lib/modules/*/modules.builtin')
 [[ -n $builtin ]] || { echo "image.sh: $kpkg has no modules.builtin" >&2; exit 1; }
 added=" "
@@ -136,8 +135,8 @@ done
 
 mv "$kernel" "$dir/kernel"
 mv "$work/initramfs" "$dir/initramfs"
-# Made now, for the build that compares their times: the compressed kernel
-# would keep the package's.
+# Dated now, for the build, which compares times: the bzImage would keep
+# the package's.
 touch "$dir/kernel" "$dir/initramfs"
 if [[ $kernel == "$vmlinuz" ]]; then
   echo "image.sh: made $dir (compressed kernel: found no bootable ELF inside it)"

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Runs one command in a fresh qemu guest (x86-64, software emulation) that
-# sees this machine's / read-only under a throw-away overlay: same working
-# directory, same environment (all of it, byte for byte), same user and
-# group ids. Its standard output and error come back here once it has ended
-# (not while it runs), and its exit status becomes this script's. Its standard
-# input is /dev/null. The guest's kernel and initramfs are made by image.sh
-# (the build makes them in build/win32/guest). The guest's console log of
-# the last run is DIR/console.log; that of a run that failed is kept as
-# DIR/failed-RUN.console.log, which the failure names.
+# sees this machine's / read-only under a throw-away overlay, with the same
+# working directory, the same environment (all of it, byte for byte) and the
+# same user and group ids. Standard input is /dev/null. Standard output and
+# error come back once the command has ended, not while it runs. image.sh
+# makes the guest's kernel and initramfs (the build makes them in
+# build/win32/guest). DIR/console.log is the guest's console log of the last
+# run; a failed run's is kept as DIR/failed-RUN.console.log, which the
+# failure names.
 #
 # usage: run.sh [--image DIR] [--writable HOSTDIR]... [--time-limit SECONDS]
 #               [--cpus N] -- COMMAND [ARG]...
@@ -25,9 +25,9 @@
 # (an unknown option, an option without its value, no command); 0 for
 # --help, which prints this usage.
 #
-# The run's own files are in DIR/runs/ and the qemu process ends with this
-# script, however it ends; a run killed before it could remove its files
-# leaves them to the next run, which removes them.
+# A run's own files are in DIR/runs/, and qemu ends with this script
+# however it ends. The next run removes the files of a run that was killed
+# before it could.
 set -euo pipefail
 
 fail() {
@@ -46,7 +46,7 @@ writable=()
 while (($#)); do
   case $1 in
     --help)
-      # The usage, from this header.
+      # The header from "# usage:" to the first lone "#": the usage.
       sed -n '/^# usage:/,/^#$/{/^#$/d;s/^# \{0,1\}//;p;}' "$0"
       exit 0 ;;
     --image) (($# >= 2)) || usage_error "--image needs a folder"; image=$2; shift 2 ;;
@@ -66,10 +66,10 @@ qemu=$(command -v qemu-system-x86_64) || fail "qemu-system-x86_64 not found (Deb
   fail "no guest image in $image: build the win32 tests, or make it with tests/guest/image.sh $image"
 image=$(cd "$image" && pwd)
 
-# Each run holds a lock on its folder's lock file while it lives; a lock
-# file that can be locked was left by a run that was killed, and goes with
-# its folder. Runs take turns at clearing and starting (runs.lock), so none
-# clears a folder that another has made but not yet locked.
+# Each run holds its folder's lock file while it lives, so a lock file that
+# can be locked was left by a killed run, and goes with its folder. Runs
+# take turns at clearing and starting (runs.lock), so that none clears a
+# folder that another has made but not yet locked.
 mkdir -p "$image/runs"
 hold "$image/runs.lock" || fail "cannot lock $image/runs.lock"
 for old in "$image"/runs/*.lock; do
@@ -106,7 +106,7 @@ kept_console() {
   printf '%s' "$kept"
 }
 
-# QEMU's option lists take a comma as ",,".
+# opt TEXT: TEXT for a qemu option list, which takes a comma as ",,".
 opt() { printf '%s' "${1//,/,,}"; }
 shares=(-virtfs "local,path=/,mount_tag=root,security_model=none,readonly=on,multidevs=remap"
   -virtfs "local,path=$(opt "$io"),mount_tag=io,security_model=none")
@@ -123,9 +123,9 @@ printf '%s\0' "$PWD" >"$io/cwd"
 printf '%s %s %s\n' "$(id -u)" "$(id -g)" "$(id -G | tr ' ' ,)" >"$io/ids"
 
 # qemu gets SIGKILL if this script dies first (setpriv --pdeathsig), so no
-# guest outlives its run, not even one killed by a test driver's timeout.
-# One boot: a boot that stalls is a fault to be found, and its console log
-# says where (below).
+# guest outlives its run, even one that a test driver's timeout kills.
+# One boot, no retry: a boot that stalls is a fault to find, and its console
+# log says where (below).
 started=$SECONDS
 setpriv --pdeathsig KILL -- \
   "$qemu" -machine q35 -cpu max,-smap -smp "$cpus" -m 3072 -nodefaults -display none -no-reboot \
