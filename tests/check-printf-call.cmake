@@ -1,9 +1,10 @@
-# Checks that the program's object calls printf, as test.cpp does: among the
-# functions that it calls (nm's undefined symbols), printf, or glibc's checked
-# printf, which its headers make of the call under _FORTIFY_SOURCE:
-# __printf_chk, or for clang, which cannot pass on a variable argument list,
-# __vprintf_chk (glibc 2.40 on); and none of those that a compiler may put in
-# its place for a constant text: putchar, puts, fputs, fputc, putc, fwrite.
+# Checks that the program's object calls printf, as test.cpp does. Among the
+# functions that it calls (nm's undefined symbols) must be printf, or the
+# checked printf that glibc's headers make of the call under
+# _FORTIFY_SOURCE: __printf_chk, or, for clang, which cannot pass on a
+# variable argument list, __vprintf_chk (glibc 2.40 on). None may be one that
+# a compiler puts in printf's place for a constant text: putchar, puts,
+# fputs, fputc, putc, fwrite.
 #
 # cmake -DNM=PATH "-DOBJECTS=FILE;..." -P tests/check-printf-call.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -15,7 +16,8 @@ execute_process(COMMAND ${NM} --undefined-only --format=posix ${OBJECTS}
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${NM} failed on ${OBJECTS} (${result}): ${error}")
 endif()
-# One line a symbol: its name, its type, and for a defined one its value.
+# The POSIX format: one line a symbol, its name, its type and, for a
+# defined one, its value.
 string(REPLACE "\n" ";" lines "${symbols}")
 set(calls "")
 foreach(line IN LISTS lines)

@@ -1,9 +1,9 @@
 # Checks a Windows executable without running it: a console program in the
 # expected format, whose header asks for no Windows later than the oldest
-# that its download names (cmake/downloads.cmake), importing from
-# KERNEL32.dll and msvcrt.dll only (no MinGW runtime DLL), with printf taken
-# from msvcrt.dll, and nothing that is not on the allow-list of imports
-# (windows-imports.txt, beside this file).
+# that its download names (cmake/downloads.cmake), with printf from
+# msvcrt.dll, and importing only what the allow-list beside this file
+# (windows-imports.txt) names: functions of KERNEL32.dll and msvcrt.dll, no
+# MinGW runtime DLL.
 #
 # cmake -DOBJDUMP=<objdump> -DEXECUTABLE=<test.exe> -DBUILD=<win32|win64>
 #       -DFORMAT=<pei-i386|pei-x86-64> -DOLDEST_WINDOWS=<name>
@@ -24,8 +24,8 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} -p ${EXECUTABLE} failed: ${result}")
 endif()
 
-# The latest Windows version that the header may ask for: the oldest
-# Windows's that the download names.
+# The header may ask for no later Windows version than that of the oldest
+# Windows that the download names.
 if(NOT "${OLDEST_WINDOWS_VERSION}" MATCHES "^[0-9]+\\.[0-9]+$" OR "${OLDEST_WINDOWS}" STREQUAL "")
   message(FATAL_ERROR "check-windows-executable.cmake needs -DOLDEST_WINDOWS=NAME"
     " -DOLDEST_WINDOWS_VERSION=MAJOR.MINOR")
@@ -104,7 +104,8 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
-# The DLLs it may import from are those of the allow-list (below).
+# The DLLs are not checked here: the allow-list (below) names each
+# function with its DLL.
 list(SORT dlls CASE INSENSITIVE)
 if(NOT printf_from STREQUAL "msvcrt.dll")
   string(APPEND failures "printf imported from [${printf_from}], expected msvcrt.dll\n")

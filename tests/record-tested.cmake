@@ -1,7 +1,7 @@
-# Records the SHA-256 of the executable that the case table has just passed
-# on (the test tested_executable runs only when cases passed, and the test
-# forget_tested removes the record before cases runs), for
-# tests/check-release-files.sh to compare with the executable in the archive.
+# Records the SHA-256 of the executable that the case table has just
+# passed, for tests/check-release-files.sh to compare with the executable in
+# the archive. The test that runs this runs only when the table passed, and
+# the record is removed before the table runs (tests/CMakeLists.txt).
 #
 # cmake -DEXECUTABLE=<program> -DRECORD=<file> -P record-tested.cmake
 

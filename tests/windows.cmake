@@ -1,26 +1,21 @@
-# The Windows build's tests, included by tests/CMakeLists.txt: the case
-# table under Wine, through wine.sh and, for 32-bit Windows where this
-# kernel runs no 32-bit code, the qemu guest; and the checks of the
-# executable that running it does not show.
+# The Windows builds' tests: the case table under Wine (wine.sh), for win32
+# through the qemu guest where this kernel runs no 32-bit code, and the
+# checks of the executable that running it does not show.
 
-# wine.sh gives both Windows builds the same Wine: one environment, a
-# prefix made by the build and kept in the build tree as wine-prefix.tar,
-# unpacked for each run into a folder of its own, and one wineserver for
-# the whole run. It appends the Wine command to the case table's command
-# line, after --emulator.
+# wine.sh appends the Wine command to the case table's command line, after
+# --emulator.
 set(wine_sh bash ${CMAKE_CURRENT_SOURCE_DIR}/wine.sh ${windows_build})
-# wine.sh runs Wine by its path in /usr/lib/wine; WINE is looked for so
-# that a missing Wine stops the configure step, by its package.
+# wine.sh runs Wine by its path in /usr/lib/wine; WINE is looked for only
+# so that a missing Wine stops the configure step, naming its package.
 if(windows_build STREQUAL "win32")
   find_tool(WINE wine wine32:i386 PATHS /usr/lib/wine NO_DEFAULT_PATH)
   set(wine_package wine32:i386)
   # 32-bit Wine runs directly where the kernel executes 32-bit x86 code,
-  # and otherwise in a qemu guest (guest/i386.sh), whose kernel and
-  # initramfs the build makes in guest/ of the build tree, from Debian's
-  # packages as apt names them now (guest/image.sh): made again when
-  # the scripts change, or apt's lists of packages.
+  # else in a qemu guest (guest/i386.sh). The guest's kernel and initramfs
+  # come from Debian's packages as apt names them now (guest/image.sh), so
+  # they are made again when apt's lists change, and when the scripts do.
   set(guest ${CMAKE_BINARY_DIR}/guest)
-  # The lists of amd64 packages, found again when the lists change.
+  # apt's lists of amd64 packages, globbed again when the folder changes.
   file(GLOB apt_lists /var/lib/apt/lists/*_binary-amd64_Packages*)
   if(EXISTS /var/lib/apt/lists)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS /var/lib/apt/lists)
@@ -32,17 +27,16 @@ if(windows_build STREQUAL "win32")
   add_custom_target(guest_image ALL DEPENDS ${guest}/kernel ${guest}/initramfs)
   set(guest_cpus 2)
   set(i386 bash ${CMAKE_CURRENT_SOURCE_DIR}/guest/i386.sh --image ${guest} --cpus ${guest_cpus})
-  # How long a guest may run, in seconds (run.sh's --time-limit): for a
-  # table, its boot, Wine's start and the table's own limit; for the
-  # prefix's maker, which in a guest takes several times as long as the
-  # table (docs/testing.md has the times).
+  # How long a guest may run, in seconds (run.sh's --time-limit). A
+  # table's guest needs time for its boot and Wine's start beside the
+  # table's own limit. Making the prefix in a guest takes several times as
+  # long as a table (docs/testing.md has the times).
   set(guest_time_limit 1200)
   set(guest_prefix_time_limit 1500)
   if(NOT guest_time_limit GREATER table_time_limit)
     message(FATAL_ERROR "a guest's time limit must leave time for its boot beside the table's")
   endif()
-  # The RUNNER that wine.sh's prefix command takes after its own "--"
-  # (see wine.sh).
+  # The RUNNER of wine.sh's prefix mode, after its own "--".
   set(prefix_maker_runner
     -- ${i386} --writable ${CMAKE_BINARY_DIR} --time-limit ${guest_prefix_time_limit} --)
   set(wine_launcher ${i386} --time-limit ${guest_time_limit} --)
@@ -52,10 +46,10 @@ else()
   set(prefix_maker_runner)
   set(wine_launcher)
 endif()
-# The prefix, made again when wine.sh changes or Wine is installed anew:
-# dpkg writes a package's list of files (info/PACKAGE.list, beside its
-# control files) when it installs the package, while the files and the
-# control files keep the times that the package gave them.
+# The prefix is made again when wine.sh changes or Wine is installed anew.
+# The package's list of files (info/PACKAGE.list, beside its control files)
+# stands for the install: dpkg writes it at each install, while the files
+# and the control files keep the times that the package gave them.
 execute_process(COMMAND dpkg-query --control-path ${wine_package} md5sums
   OUTPUT_VARIABLE wine_installed OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE found)
 string(REGEX REPLACE "\\.md5sums$" ".list" wine_installed "${wine_installed}")
@@ -69,8 +63,8 @@ add_custom_command(OUTPUT ${prefix_tar}
   COMMENT "Making the Wine prefix" VERBATIM)
 add_custom_target(wine_prefix ALL DEPENDS ${prefix_tar})
 if(TARGET guest_image)
-  # Made in the guest where this kernel runs no 32-bit code, from the
-  # same image whatever its kernel.
+  # The prefix is made in the guest where this kernel runs no 32-bit code;
+  # the image is made first whatever this kernel runs.
   add_dependencies(wine_prefix guest_image)
 endif()
 # Each test unpacks the prefix into a folder of its own, so that the
@@ -78,7 +72,7 @@ endif()
 set(wine_runners ${wine_sh} run ${prefix_tar} --prefix ${CMAKE_BINARY_DIR}/wine-@TEST@ --)
 table_tests(cases RUNNERS ${wine_launcher} ${wine_runners} AFTER --windows --emulator)
 if(windows_build STREQUAL "win32")
-  # Where this kernel runs 32-bit code, cases runs Wine directly, and
+  # Where this kernel runs 32-bit code, cases runs Wine directly and
   # cases_guest runs the same table once more in the guest, so that both
   # ways keep working. Elsewhere cases runs in the guest, the only way.
   execute_process(COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/guest/i386.sh --probe
@@ -94,22 +88,22 @@ if(windows_build STREQUAL "win32")
     message(STATUS "This kernel runs no 32-bit x86 code: cases runs Wine in a qemu guest")
     set(guest_tests ${table_tests})
   endif()
-  # A guest boots in seconds but emulates every instruction. Each guest
-  # keeps a host thread busy for each of its processors, which CTest
-  # counts against its parallel level (CTEST_PARALLEL_LEVEL, which the
-  # test command sets to the machine's processors): on 2 cores one runs
-  # at a time. CTest's TIMEOUT is a minute more than the guest's own
-  # limit, so that run.sh stops the guest first and says why.
+  # A guest boots in seconds but emulates every instruction, so it keeps a
+  # host thread busy for each of its processors. PROCESSORS makes CTest
+  # count them against its parallel level, which the test command sets to
+  # the machine's processors: on 2 cores one guest runs at a time. TIMEOUT
+  # is a minute more than the guest's own limit, so that run.sh stops the
+  # guest first and says why.
   math(EXPR guest_test_timeout "${guest_time_limit} + 60")
   set_tests_properties(${guest_tests} PROPERTIES TIMEOUT ${guest_test_timeout}
     PROCESSORS ${guest_cpus})
 endif()
 
-# What running it does not show: the executable's format, that its printf
-# is msvcrt.dll's own (a build with MinGW's replacement printf would pass
-# the case table too), and that it imports nothing that the oldest Windows
-# that its download names (cmake/downloads.cmake, which CMakeLists.txt has
-# read).
+# What running it does not show: the executable's format, that it asks for
+# no Windows later than the oldest that its download names
+# (cmake/downloads.cmake), that it imports only allowed functions, and
+# that its printf is msvcrt.dll's (a build with MinGW's replacement printf
+# would pass the case table too).
 if(windows_build STREQUAL "win32")
   set(pe_format pei-i386)
 else()
