@@ -1,6 +1,6 @@
 // Deliberately faulty builds of the program, for the case table's --caught-by.
-// Each is built with one of these defined and carries that one fault, so
-// that the one case made for it must catch it:
+// Each is built with one of these defined and carries that one fault, which
+// the case paired with it (tests/CMakeLists.txt) must catch:
 //   FAULT_LINE_END       a line end after the 6
 //   FAULT_WRITE_IGNORED  a failed write ignored, as the program was first
 //                        written

@@ -41,15 +41,15 @@ enum class In {
     Terminal,    // a pseudo-terminal
 };
 
-// What the program's standard output is. Each kind is one definition after
-// this: which way the child's descriptor 1 is made (Made: MakeStdout in
-// launch.cpp makes each way), the file it opens, and the cause of the write
-// error when every write to it fails. A pipe whose reader has gone has no
-// such cause: what a write to it does depends on SIGPIPE and the system
-// (ExpectedFor in table.cpp). What the program wrote is read back from a
-// pipe, a file and a terminal (ReadBack), each by its own code in Launch. A
-// kind made a new way needs a Made value and its case in MakeStdout, and one
-// that is read back, its reading code in Launch too.
+// What the program's standard output is. Each kind is a constant below: how
+// the child's descriptor 1 is made (Made; MakeStdout in launch.cpp makes
+// each), the file it opens, and the cause of the write error when every
+// write to it fails. A pipe whose reader has gone has no such cause: what a
+// write to it does depends on SIGPIPE and the system (ExpectedFor in
+// table.cpp). Output to a pipe, a file or a terminal is read back
+// (ReadBack), each by its own code in Launch. A kind made a new way needs a
+// Made value and its case in MakeStdout; one that is read back needs its
+// reading code in Launch too.
 struct Out {
     enum class Made {
         Pipe,

@@ -13,11 +13,6 @@
 //   --caught-by  the program is a deliberately faulty build with one fault,
 //                which the case CASE must catch: only that case runs, and
 //                it must fail the build
-//   Its last line says how the table ended, and is the verdict that counts
-//   (a runner between the table and whoever reads it may lose its exit
-//   status, never its output): "case_table: every case that ran passed"
-//   or "case_table: the case CASE caught the faulty build". Its exit
-//   status: 0 after either, 1 otherwise, 2 for a usage error.
 //   --windows    the program is a Windows executable: a pipe whose reader has
 //                gone is a write error there (Windows has no SIGPIPE), a
 //                command line is shorter than on Linux (NearLimitArgs),
@@ -41,6 +36,12 @@
 //                so, and no case starts after it (default: no limit)
 //   --emulator   the rest of the command line is a command that the program is
 //                run through (qemu, wine, valgrind)
+//
+// The last line of output is the verdict that counts, since a runner between
+// the table and whoever reads it may lose its exit status, never its output:
+// "case_table: every case that ran passed" or "case_table: the case CASE
+// caught the faulty build". Exit status: 0 after either, 1 otherwise, 2 for
+// a usage error.
 
 #include "checks.hpp"
 #include "loud_preload.hpp"
@@ -120,10 +121,10 @@ bool IsCase(const std::string &name)
 }
 
 // Runs the program, a faulty build (--caught-by), through the case made to
-// catch it, and returns whether the case told it apart from the program: the
-// run ended as every faulty build does in its case (status 0, nothing on
-// standard error), so that it was the faulty build that ran and not an
-// emulator failing to start it, and it differed from what the case expects.
+// catch it, and returns whether the case told it apart from the program. The
+// run must end as every faulty build does in its case (status 0, nothing on
+// standard error), which shows that the faulty build ran and not an emulator
+// that failed to start it; and it must differ from what the case expects.
 bool CaughtByCase(const std::string &name)
 {
     const auto named = [&name](const Case &c) { return name == c.name; };
@@ -155,8 +156,9 @@ bool CaughtByCase(const std::string &name)
     return true;
 }
 
-// After the program's cases: 1 when none of them ran (a filter that matches
-// none, say) or one failed, else 0, each said on the last line.
+// The exit status after the program's cases, each said on the last line: 1
+// when none of them ran (a filter that matches none, say) or one failed,
+// else 0.
 int ExitStatus(int gtest_status)
 {
     if (GTEST_FLAG_GET(list_tests)) {

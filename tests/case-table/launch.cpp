@@ -174,10 +174,10 @@ void SetSignalsAndGroup(Sigpipe sigpipe, posix_spawnattr_t &attr)
               0);
 }
 
-// strace, which fails the program's close of its standard output with EIO,
-// without making it. -P limits that to the calls on the output pipe, by the
-// name that the system gives it, so that the closes of the dynamic loader
-// and of an emulator are made as usual.
+// The strace command that fails the program's close of its standard output
+// with EIO, without making the close. -P limits that to the calls on the
+// output pipe, by the name that the system gives it, so that the closes of
+// the dynamic loader and of an emulator are made as usual.
 void FailingClose(const Case &c, const Target &target, const Streams &streams,
                   std::vector<std::string> &argv)
 {

@@ -1,7 +1,6 @@
-// A program linked dynamically that does nothing: the case table starts it
-// with libloud_preload.so in LD_PRELOAD, where the library must announce
-// itself, to show that the library loads where the loader's variables reach
-// a program.
+// A dynamically linked program that does nothing: the control of the case
+// LoaderVariables. Started with libloud_preload.so in LD_PRELOAD, it shows
+// that the library does load where the loader's variables reach a program.
 int main()
 {
     return 0;

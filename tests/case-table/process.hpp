@@ -95,14 +95,14 @@ struct Source {
     bool terminal; // the master side of a pseudo-terminal; else a pipe
 };
 
-// Reads what the child writes to the sources and waits for it to end:
-// - a pipe is read until it is empty once the child has ended. Everything
-//   that the child wrote is in the pipe by then, even while a descendant
-//   (Wine's server, say) keeps the pipe open, so its end of file is not
-//   waited for;
+// Reads what the child writes to the sources, and waits for it to end:
+// - a pipe is read until it is empty once the child has ended. By then the
+//   pipe holds all that the child wrote, even while a descendant (Wine's
+//   server, say) keeps it open, so its end of file is not waited for;
 // - a terminal passes output on a moment later: it is read until it reports
 //   EIO, once no process holds its other side;
-// - reading stops a moment after the child ended, whatever is still open;
+// - reading stops a moment (terminal_linger_seconds) after the child ended,
+//   whatever is still open;
 // - a child still running at the deadline (MonotonicSeconds' time) is
 //   killed, and outcome.ending stays empty.
 void Collect(Child &child, std::vector<Source> sources, Outcome &outcome, double deadline);
