@@ -15,8 +15,7 @@
 #          wineserver and removes DIR. DIR must not exist, unless a killed
 #          run left it. A run holds DIR.lock while it lives; a second run on
 #          the same DIR waits for it.
-# Exit status: COMMAND's; 125 when Wine cannot be set up; 2 for a usage
-# error.
+# Exit status: COMMAND's; 125 when Wine cannot be set up; 2 for a usage error.
 # Example: the case table against test.exe, from build/win64 after its
 # build (T=$PWD/wine-prefix.tar, P=$PWD/wine-prefix):
 #   bash ../../tests/wine.sh win64 prefix "$T"
@@ -117,10 +116,9 @@ case $mode in
     ;;
   make-prefix)
     (($# == 0)) || fail 2 "$usage"
-    # The prefix is made beside TAR, not in TMPDIR: Wine cannot use a
-    # prefix whose path holds a character that a Windows path cannot, such
-    # as a double quote, and the build tree's path holds none
-    # (cmake/before-project.cmake).
+    # Made beside TAR, not in TMPDIR: Wine cannot use a prefix whose path
+    # holds a character that a Windows path cannot, such as a double quote,
+    # and the build tree's path holds none (cmake/before-project.cmake).
     work=$(mktemp -d "$(dirname "$tar")/wine-prefix.XXXXXX")
     # The caches go in TMPDIR all the same, as the server's socket goes in
     # /tmp. In a guest, TAR's folder is a 9p share of this machine's
@@ -152,10 +150,9 @@ case $mode in
     # With no file "wineserver" in the tar, each run's server makes a folder
     # of its own, which that run alone removes.
     rm -f "$work/prefix/wineserver"
-    # Wine copies its PE DLLs and programs into the prefix. Each copy that
-    # is identical to the installed file becomes a symlink to it, which is a
-    # small part of the size. Done in few processes, since under software
-    # emulation each process start is slow.
+    # Each copy that Wine made of its own PE DLLs and programs, if identical
+    # to the installed file, becomes a symlink to it: a small part of the
+    # size. In few processes: under software emulation each start is slow.
     installed=$(dpkg -L "$libwine" | grep "/$dlls/kernel32.dll\$") \
       || fail 1 "$libwine has no $dlls/kernel32.dll"
     installed=${installed%/*}
