@@ -1,10 +1,9 @@
-// Writes the digit 6 to standard output, taken from the text "456" two
-// characters in, and ends with status 0. If the byte cannot be delivered, it
-// says why on standard error and ends with status 1.
+// Writes "6" to standard output and exits 0. If the byte cannot be written,
+// prints why on standard error and exits 1.
 //
-// The C headers are used on purpose: the C++ library's <cstdio> brings in that
-// library's own configuration, which with MinGW swaps the C runtime's printf
-// for a replacement, and the musl build has no C++ library headers at all.
+// C headers on purpose: with MinGW, <cstdio> brings in the C++ library's
+// configuration, which swaps the C runtime's printf for a replacement; and
+// the musl builds have no C++ library headers at all.
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
@@ -14,19 +13,17 @@ int main()
     const char *text = "456";
     const char *position = text + 2;
 
-    // A failed write sets the stream's error indicator, which is checked below,
-    // so the count that printf returns is not needed.
+    // ferror below catches a failed write, so printf's count is not needed.
     (void)printf("%s", position);
 
-    // Deliver the byte now rather than at exit, so that a failed write can
-    // still change the exit status. Then close the stream: some file systems
-    // (network ones, disk quotas) report that the data could not be stored
-    // only when the file is closed. The close comes after a flush that
-    // succeeded, so whatever makes it fail has lost the byte. stdout is the
-    // C library's own stream, not one the program could mark as an owner.
+    // Flush now, not at exit, so that a failed write still sets the exit
+    // status. Then close: some file systems (network ones, disk quotas)
+    // report a lost write only at close, and a close that fails after a good
+    // flush has lost the byte. stdout is the C library's stream, not one the
+    // program owns.
     // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
     if (fflush(stdout) != 0 || ferror(stdout) != 0 || fclose(stdout) != 0) {
-        // Nothing more can be done if the message cannot be written either.
+        // If this write fails too, nothing more can be done.
         (void)fprintf(stderr, "test: write error: %s\n", strerror(errno));
         return 1;
     }

@@ -1,5 +1,5 @@
-# Included at the end of project() (before-project.cmake says why): the
-# user's TMPDIR again, for everything after it.
+# Run at the end of project() (CMAKE_PROJECT_INCLUDE): gives back the
+# user's TMPDIR, which before-project.cmake set aside.
 if(DEFINED user_tmpdir)
   set(ENV{TMPDIR} "${user_tmpdir}")
   unset(user_tmpdir)

@@ -1,11 +1,10 @@
-# Included before project(), where CMake identifies the compiler and reads
-# what it can do; project() then includes after-project.cmake
-# (CMAKE_PROJECT_INCLUDE).
+# Included before project(), which identifies the compiler: stops on, or
+# mends, what would make that go wrong.
 
-# CMake 3.25 with make cannot build in a folder whose path holds one of
-# these characters (tried each: its own compiler checks fail, or make does,
-# or, for "$", compile_commands.json names another path, which clang-tidy
-# cannot find); said here, before they fail in words that do not say why.
+# CMake 3.25 with make cannot build in a path with one of these characters
+# (each tried: CMake's compiler checks fail, or make does, or, for "$",
+# compile_commands.json names another path, which clang-tidy cannot find).
+# Stop here, with a message that says why.
 foreach(folder IN ITEMS "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}")
   if(folder MATCHES "[][\"\\;?:#|<>$]")
     message(FATAL_ERROR "${folder}: a path with the character '${CMAKE_MATCH_0}', which CMake"
@@ -14,12 +13,11 @@ foreach(folder IN ITEMS "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}")
   endif()
 endforeach()
 
-# CMake identifies the compiler once per build folder and keeps what it
-# found in CMakeFiles/<version>/; every later configure trusts that record.
-# A configure that ran at the same time as another in the same folder can
-# leave a record without a compiler, and every configure after it then
-# fails ("No CMAKE_CXX_COMPILER could be found"). Such a record is removed
-# here, so that project() identifies the compiler again.
+# CMake records the compiler that it found in CMakeFiles/<version>/ and
+# trusts that record in every later configure. Two configures at once in
+# one folder can leave a record without a compiler, and every later
+# configure then fails ("No CMAKE_CXX_COMPILER could be found"). Removing
+# the record makes project() identify the compiler again.
 set(compiler_record "${CMAKE_BINARY_DIR}/CMakeFiles/${CMAKE_VERSION}/CMakeCXXCompiler.cmake")
 if(EXISTS "${compiler_record}")
   file(STRINGS "${compiler_record}" compiler_found REGEX "^set\\(CMAKE_CXX_COMPILER(_ID)? \"[^\"]+\"\\)$")
@@ -31,13 +29,12 @@ if(EXISTS "${compiler_record}")
   endif()
 endif()
 
-# CMake learns the compiler's libraries and their folders from its link
-# line, which names the compiler's temporary files, in TMPDIR. CMake 3.25
-# splits that line as a shell would, so a quote in TMPDIR leaves it
-# unread, and find_package then misses what is in the architecture's
-# library folder (GoogleTest). While project() runs, the compiler's
-# temporary files go to its working folder, a scratch folder of the build
-# tree, by a relative path that holds no quote.
+# CMake learns the compiler's library folders from its link line, which
+# names temporary files in TMPDIR. CMake 3.25 splits that line as a shell
+# would, so a quote or backslash in TMPDIR leaves it unread, and
+# find_package then misses GoogleTest in the architecture's library folder.
+# While project() runs, TMPDIR is ".", the compiler's working folder in the
+# build tree; after-project.cmake gives the user's back.
 if("$ENV{TMPDIR}" MATCHES "['\"\\\\]")
   set(user_tmpdir "$ENV{TMPDIR}")
   set(ENV{TMPDIR} .)

@@ -1,6 +1,6 @@
-# Shared part of the Windows toolchains: the libraries of Debian's MinGW-w64
-# for the target triple that the including file sets in MINGW_TRIPLE, beside
-# the compiler that it names.
+# The Windows toolchains' shared part. The including file sets MINGW_TRIPLE
+# and the compiler; libraries and headers come from Debian's MinGW-w64 for
+# that triple.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

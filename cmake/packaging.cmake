@@ -1,9 +1,7 @@
-# The release archives, made by cpack: test.exe in a zip for each Windows
-# build, test in a tar.gz for each Linux one, each with a README for the
-# person who has just downloaded it and the license. They unpack to a folder
-# named like the archive: test-<version>-<system>.
+# The release archive, made by cpack: the executable, README.txt and
+# LICENSE, in a zip for Windows and a tar.gz for Linux. It unpacks to a
+# folder named like the archive, test-<version>-<system>.
 
-# The download (PROGRAM_DOWNLOAD, cmake/downloads.cmake) names the archive.
 set(CPACK_SYSTEM_NAME ${PROGRAM_DOWNLOAD})
 if(WIN32)
   if(NOT PROGRAM_DOWNLOAD STREQUAL windows_build)
@@ -30,27 +28,28 @@ if(NOT download STREQUAL "${CPACK_PACKAGE_FILE_NAME}.${archive_extension}")
     " ${CPACK_PACKAGE_FILE_NAME}.${archive_extension}")
 endif()
 
-# The archive's README.txt and LICENSE (cmake/archive-texts.cmake).
 include(${PROJECT_SOURCE_DIR}/cmake/archive-texts.cmake)
 
-# The package step packages what the build step made, the executable that
-# the tests ran on: cpack builds nothing first (install does not depend on
-# all), and stops when a file is missing.
+# Install does not depend on all, so cpack builds nothing and packages the
+# executable that the tests ran on; a missing file stops it.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+# The executable goes at the top of the archive's folder, not in bin/: a
+# test early on PATH would take the place of /usr/bin/test for every
+# program that runs test through PATH.
 install(TARGETS program RUNTIME DESTINATION .)
 install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE DESTINATION .)
 
-# Where cpack leaves the archive; the tests remove an earlier one before
-# they run (tests/CMakeLists.txt).
+# Where cpack leaves the archive. The tests remove an old one before they
+# run (tests/CMakeLists.txt).
 set(program_archive ${PROJECT_BINARY_DIR}/${download})
-# The archive's file name, for the scripts (packaging/build-facts.sh).
+# The archive's file name, which cmake/build-facts.cmake reads from
+# CPackConfig.cmake for the scripts.
 set(CPACK_PROGRAM_ARCHIVE ${download})
-# Every build of the same sources gives the same archive
-# (normalize-package.cmake). The tools that it runs are looked for now, not
-# after the tests have run, and each goes to cpack with CPACK_ before its
-# name (CPACK_GIT, ...).
-# CPACK_PROGRAM_ARCHIVE_TOOLS lists the programs that write the archive,
-# cpack and those, for the toolchain file (packaging/dist.sh).
+# normalize-package.cmake makes every build of the same sources give the
+# same archive. Its tools are found now, not after the tests have run, and
+# reach it as CPACK_<NAME> (CPACK_GIT, ...). CPACK_PROGRAM_ARCHIVE_TOOLS
+# lists cpack and these tools, the programs that write the archive, for
+# the toolchain file (packaging/dist.sh).
 find_tool(GIT git git)
 if(WIN32)
   find_tool(STRIP_NONDETERMINISM strip-nondeterminism strip-nondeterminism)

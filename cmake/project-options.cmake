@@ -1,13 +1,11 @@
-# Build options shared by the program, its case table and the benchmark's
-# floor: link a target to these interface libraries to take them on.
-# Warnings become errors through CMake's own CMAKE_COMPILE_WARNING_AS_ERROR,
-# which the presets set (turn it off with a compiler newer than the code).
+# Warning and sanitizer options for the program, its case table and the
+# benchmark's floor. Warnings become errors through
+# CMAKE_COMPILE_WARNING_AS_ERROR, which the presets set; turn it off with a
+# compiler newer than the code.
 
 add_library(project_warnings INTERFACE)
 target_compile_options(project_warnings INTERFACE -Wall -Wextra -Wpedantic)
 
-# Sanitizers named here (for example "address,undefined") instrument the
-# program and the case table alike.
 set(PROGRAM_SANITIZERS "" CACHE STRING
   "Comma-separated -fsanitize= list for the program and its case table")
 add_library(project_sanitizers INTERFACE)
@@ -17,9 +15,8 @@ if(PROGRAM_SANITIZERS)
   target_link_options(project_sanitizers INTERFACE -fsanitize=${PROGRAM_SANITIZERS})
 endif()
 
-# find_tool(VARIABLE NAME PACKAGE [find_program options]): finds a program
-# the build or its tests need, or stops the configure step naming the Debian
-# package that provides it.
+# find_tool(VARIABLE NAME PACKAGE [find_program options]): finds a program,
+# or stops the configure, naming the Debian package that provides it.
 function(find_tool variable name package)
   find_program(${variable} ${name} ${ARGN})
   if(NOT ${variable})
