@@ -1,8 +1,8 @@
-# What the scripts need to know of the builds, from the machine's own
-# files: CMakePresets.json, read as JSON, and a build folder's
-# CPackConfig.cmake, read as the CMake that it is. Run as a script, it
-# prints one item a line (the functions of packaging/build-facts.sh run it);
-# included, it gives visible_presets (cmake/readme-tables.cmake).
+# Facts of the builds for the shell scripts, read with CMake, since they are
+# written in JSON and CMake: CMakePresets.json, a build folder's
+# CPackConfig.cmake, cmake/downloads.cmake. Run as a script, it prints one
+# item a line (packaging/build-facts.sh runs it); included, it only defines
+# visible_presets.
 #
 # cmake -DKIND=configure|build|test|package|workflow -P cmake/build-facts.cmake
 #     the names of the presets of that kind that are not hidden, in the
@@ -15,10 +15,9 @@
 #     the value of NAME in cmake/downloads.cmake, such as check_linux
 cmake_minimum_required(VERSION 3.25)
 
-# visible_presets(VARIABLE JSON KIND): the indexes, in JSON's list of
-# presets of the kind KIND, of those that are not hidden; none when JSON,
-# the text of CMakePresets.json, has no presets of that kind. A JSON that
-# does not parse stops the script.
+# visible_presets(VARIABLE JSON KIND): the indexes of the presets of kind
+# KIND in JSON, the text of CMakePresets.json, that are not hidden. A JSON
+# that does not parse stops the script (string(JSON TYPE)).
 function(visible_presets variable json kind)
   string(JSON type TYPE "${json}")
   set(indexes "")

@@ -1,23 +1,21 @@
-# The downloads, what each runs on and how a person tells which fits and
-# checks it, written here once. From here cmake/readme-tables.cmake writes
-# the README's table of downloads, cmake/release-notes.cmake the release
-# notes, cmake/archive-texts.cmake fills each archive's README.txt, and
-# tests/windows.cmake gives the check of a Windows executable's header its
-# oldest Windows.
+# The downloads: what each runs on, how it is built and tested here, and how
+# a person picks one and checks it. The README's table of downloads, the
+# release notes and each archive's README.txt are written from these facts.
 
-# Each download, by the end of its archive's name (download_file, below), in
-# the order of the tables.
+# Each download, by the end of its archive's name, in the order of the
+# tables.
 set(downloads linux-x86_64 linux-i686 linux-aarch64 linux-arm linux-riscv64 win32 win64)
 
-# How each Linux download is built and tested here; the preset that builds
-# it names the download (PROGRAM_DOWNLOAD) and its toolchain file, and the
-# build takes the rest from here (CMakeLists.txt). musl_specs: the
-# musl-gcc.specs of Debian's musl-dev for its architecture, through which it
-# is compiled and linked against musl statically; one without is linked
-# against glibc. emulator: the program of qemu-user that runs its tests
-# where this machine cannot run them itself; cpus: qemu's names for the
-# processors that it emulates for them, the oldest that the download's
-# words name first. The case table runs once on each.
+# How each Linux download is built and tested here; its preset names it
+# (PROGRAM_DOWNLOAD) and its toolchain file.
+# - musl_specs: the musl-gcc.specs of Debian's musl-dev for its
+#   architecture, through which it is linked statically with musl; without
+#   one, with glibc (linux-riscv64: Debian 12 has no musl for RISC-V). The
+#   path is written in full so that tests/check-packages.sh sees which
+#   build uses which musl-dev.
+# - emulator: the qemu-user program that runs its tests.
+# - cpus: qemu's names for the processors to emulate, the oldest that the
+#   download's words name first. The case table runs once on each.
 set(download_linux-x86_64_musl_specs /usr/lib/x86_64-linux-musl/musl-gcc.specs)
 set(download_linux-i686_musl_specs /usr/lib/i386-linux-musl/musl-gcc.specs)
 set(download_linux-i686_emulator qemu-i386)
@@ -31,8 +29,8 @@ set(download_linux-arm_cpus arm926 arm1176)
 set(download_linux-riscv64_emulator qemu-riscv64)
 set(download_linux-riscv64_cpus sifive-u54)
 
-# What each runs on, in words for the people who choose one. A Linux
-# download's words name every processor of its cpus, by the name below.
+# What each runs on, for the people who choose one. A Linux download's words
+# must name each of its cpus by its processor_name (checked below).
 set(download_linux-x86_64_runs_on "Linux on x86-64 (64-bit PCs)")
 set(download_linux-i686_runs_on
   "Linux on 32-bit x86, i686 (Pentium II) or later, or on x86-64 with 32-bit support")
@@ -45,18 +43,16 @@ set(download_linux-riscv64_runs_on
 set(download_win32_runs_on "Windows XP or later, 32-bit or 64-bit")
 set(download_win64_runs_on "64-bit Windows, Windows XP Professional x64 Edition or later")
 
-# The name for people of each processor that qemu emulates for a test, by
-# qemu's name for it: each is one of a download's cpus.
+# processor_name_<cpu>: what people call each processor that qemu emulates.
 set(processor_name_pentium2 "Pentium II")
 set(processor_name_cortex-a53 "Cortex-A53")
 set(processor_name_arm926 "ARM926")
 set(processor_name_arm1176 "ARM1176")
 set(processor_name_sifive-u54 "SiFive U54")
 
-# What a computer says of itself that tells which download fits it: for
-# Linux, what `uname -m` prints and, on Debian and the systems made from it,
-# `dpkg --print-architecture`; for Windows, the "System type" that its
-# settings show. The archives' README.txt and the release notes list them.
+# What a computer says that tells which download fits it: on Linux, what
+# `uname -m` prints and, on Debian and the systems made from it, `dpkg
+# --print-architecture`; on Windows, the "System type" in its settings.
 set(download_linux-x86_64_uname "x86_64")
 set(download_linux-x86_64_dpkg "amd64")
 set(download_linux-i686_uname "i686")
@@ -70,20 +66,18 @@ set(download_linux-riscv64_dpkg "riscv64")
 set(download_win32_system_type "32-bit operating system (the 32-bit zip runs on 64-bit Windows too)")
 set(download_win64_system_type "64-bit operating system")
 
-# How a person checks a download against SHA256SUMS, @FILE@ standing for the
-# archive's name; the archives' README.txt and the release notes give these
-# commands. On Linux, one that both GNU coreutils' sha256sum and BusyBox's
-# take (BusyBox's, on small systems, has no --ignore-missing); on Windows,
-# one for a Command Prompt (certutil, from Windows 7) and one for
-# PowerShell (Get-FileHash, from PowerShell 4). rename_linux gives back its
-# name to a download that a browser saved as "NAME (1).tar.gz", @NAME@
+# The commands that check a download against SHA256SUMS, @FILE@ standing
+# for the archive's name. The Linux one works with GNU coreutils' sha256sum
+# and with BusyBox's, which has no --ignore-missing. On Windows, certutil
+# needs Windows 7 and Get-FileHash PowerShell 4. rename_linux gives its name
+# back to a download that a browser saved as "NAME (1).tar.gz", @NAME@
 # standing for the archive's name without its ending.
 set(check_linux "grep ' @FILE@$' SHA256SUMS | sha256sum -c")
 set(rename_linux "mv \"@NAME@ (1).tar.gz\" \\\n      @NAME@.tar.gz")
 set(check_windows_cmd "certutil -hashfile @FILE@ SHA256")
 set(check_windows_powershell "Get-FileHash @FILE@")
 
-# A Windows download's oldest Windows, which its words name before "or
+# A Windows download's oldest Windows, which its words must name before "or
 # later", and that Windows's version, major.minor as a PE header gives it:
 # the executable's header may ask for no later one.
 set(download_win32_oldest_windows "Windows XP")
@@ -91,9 +85,8 @@ set(download_win32_oldest_windows_version 5.1)
 set(download_win64_oldest_windows "Windows XP Professional x64 Edition")
 set(download_win64_oldest_windows_version 5.2)
 
-# Checks the facts above wherever this file is read, at every configure
-# among them, and sets each Linux download's C library,
-# download_<system>_c_library: musl or glibc.
+# Checks the facts above wherever this file is read, and sets each Linux
+# download's C library, download_<system>_c_library: musl or glibc.
 get_cmake_property(variables VARIABLES)
 set(processors_used "")
 foreach(system IN LISTS downloads)

@@ -1,15 +1,15 @@
-# Run by cpack (CPACK_POST_BUILD_SCRIPTS) on each package it has made, before
-# the package is copied to the build tree: makes the archive the same for
-# every build of the same sources. An archive records
-# its files' times, including the time the build staged them, their owner,
-# and its entries in the order the disk gave them; a gzip stream records its
-# own time. Each archive is given one fixed time for every entry, owner and
-# group 0 (a tar.gz also fixed modes) and its entries in order: a zip by
+# Run by cpack on each package it has made (CPACK_POST_BUILD_SCRIPTS),
+# before the package is copied to the build tree: makes the archive the
+# same for every build of the same sources. An archive records its files'
+# times, the time the build staged them included, their owner, and its
+# entries in the order the disk gave them; a gzip stream records its own
+# time. This gives every entry one fixed time, owner and group 0 and a
+# fixed order (and a tar.gz fixed modes): a zip through
 # strip-nondeterminism, a tar.gz by packing it again with GNU tar and
 # gzip -n.
 #
-# The time is SOURCE_DATE_EPOCH when it is set, else the time of the commit
-# that the sources come from, else 1980-01-01, the earliest a zip can hold.
+# The time is SOURCE_DATE_EPOCH when it is set, else the time of the
+# commit, else 1980-01-01, the earliest a zip can hold.
 
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(epoch "$ENV{SOURCE_DATE_EPOCH}")
@@ -29,7 +29,8 @@ endif()
 
 # A zip's own date and time fields hold local time.
 set(ENV{TZ} UTC0)
-# The configure step found the tools (packaging.cmake).
+# CPACK_STRIP_NONDETERMINISM, CPACK_TAR, CPACK_GZIP: found at configure
+# (packaging.cmake).
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(package MATCHES "\\.zip$")
     execute_process(COMMAND ${CPACK_STRIP_NONDETERMINISM} --timestamp ${epoch} ${package}
