@@ -1,13 +1,12 @@
-# The texts in each release archive, included by cmake/packaging.cmake,
-# which has set what the archive is (CPACK_SYSTEM_NAME, download,
-# archive_extension): README.txt, filled in from the facts where they are
-# written once and wrapped to the templates' width, and LICENSE.
+# Writes the archive's README.txt and LICENSE into the build folder.
+# packaging.cmake includes it once it has set CPACK_SYSTEM_NAME, download
+# and archive_extension.
 
-# wrap_words(VARIABLE TEXT INDENT WIDTH): TEXT with its words filled into
-# lines of at most WIDTH characters, each line after the first starting with
-# INDENT, which the template puts before the first. A word longer than a line
-# stands on a line of its own (tests/check-release-files.sh then fails). A
-# text with ;, [, ] or \ is refused: CMake's lists would change it.
+# wrap_words(VARIABLE TEXT INDENT WIDTH): TEXT filled into lines of at most
+# WIDTH characters, INDENT starting each line after the first (the template
+# indents the first). A word longer than a line gets a line of its own, and
+# tests/check-release-files.sh then fails. A text with ;, [, ] or \ is
+# refused: CMake's lists would change it.
 function(wrap_words variable text indent width)
   if(text MATCHES "[][;\\]")
     message(FATAL_ERROR "Cannot wrap a text with ;, [, ] or \\ in it: ${text}")
@@ -39,10 +38,9 @@ function(column_lines variable text width)
   set(${variable} "${lines}" PARENT_SCOPE)
 endfunction()
 
-# which_linux_download(VARIABLE): the Linux template's table of which
-# download fits, from cmake/downloads.cmake: what uname -m and dpkg print,
-# and the download (ARCHIVE_<system>, set by the caller), in columns,
-# indented as the template's commands are.
+# which_linux_download(VARIABLE): the Linux README's table of which download
+# fits: what uname -m and dpkg print, and the download (ARCHIVE_<system>,
+# set by the caller), in columns, indented as the template's commands are.
 function(which_linux_download variable)
   set(columns uname dpkg)
   set(widths 22 14)
@@ -80,7 +78,7 @@ function(which_linux_download variable)
         string(REPEAT " " ${padding} spaces)
         string(APPEND row "${cell}${spaces}")
       endforeach()
-      # On every line of the row, so that each value's line names it.
+      # The download on every line of a row, so that each line names it.
       string(APPEND row "${ARCHIVE_${system}}")
       string(REGEX REPLACE " +$" "" row "${row}")
       string(APPEND table "\n${row}")
@@ -89,10 +87,9 @@ function(which_linux_download variable)
   set(${variable} "${table}" PARENT_SCOPE)
 endfunction()
 
-# which_windows_zip(VARIABLE COLUMNS): the Windows template's list of which
-# zip fits, from cmake/downloads.cmake: each System type and its zip
-# (ARCHIVE_<system>), wrapped to COLUMNS and indented as the template's
-# commands are.
+# which_windows_zip(VARIABLE COLUMNS): the Windows README's list of which
+# zip fits: each System type and its zip (ARCHIVE_<system>), wrapped to
+# COLUMNS, indented as the template's commands are.
 function(which_windows_zip variable columns)
   set(list "")
   foreach(system IN LISTS downloads)
@@ -105,9 +102,9 @@ function(which_windows_zip variable columns)
   set(${variable} "${list}" PARENT_SCOPE)
 endfunction()
 
-# windows_dlls(VARIABLE): the DLLs that this Windows build may import from,
-# as tests/windows-imports.txt allows them (check-windows-executable.cmake
-# holds the build to it), in lower case and joined for a sentence.
+# windows_dlls(VARIABLE): the DLLs that tests/windows-imports.txt lets this
+# Windows build import from (tests/check-windows-executable.cmake holds the
+# build to that list), in lower case, joined for a sentence.
 function(windows_dlls variable)
   set(imports ${PROJECT_SOURCE_DIR}/tests/windows-imports.txt)
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${imports})
@@ -124,30 +121,26 @@ function(windows_dlls variable)
   set(${variable} "${last}" PARENT_SCOPE)
 endfunction()
 
-# The archive's README.txt, for the person who has just downloaded it, is
-# packaging/README-<system>.txt.in: how to run the program on that system and
-# what it does there, written for its reader. These values it takes from
-# where they are written once:
-# - RUNS_ON: what the archive runs on (cmake/downloads.cmake), which must
-#   name each processor that this build's tests run on;
-# - ARCHIVE_<system>: the name of each download for the same kind of system
-#   (linux-x86_64, win32, ...), from the same file, for the list of which
-#   download fits; the README.txt must name every one;
-# - WRITE_ERROR_PREFIX and CAUSE_*: the prefix of the write errors and their
-#   causes (cmake/write-errors.cmake), which the case table expects too, but
-#   for CAUSE_READER_GONE_WINDOWS: there the case table accepts any cause;
-#   CAUSE_LOST in the words of C_LIBRARY, the C library that a Linux
-#   download carries (cmake/downloads.cmake);
-# - CHECK_*: the commands that check the download against SHA256SUMS, and
-#   the list of which download fits, WHICH_DOWNLOAD for Linux and WHICH_ZIP
-#   for Windows (cmake/downloads.cmake);
+# write_archive_texts(): fills README.txt from
+# packaging/README-<system>.txt.in with values written once elsewhere:
+# - RUNS_ON: what the download runs on (cmake/downloads.cmake), which names
+#   each processor that this build's tests ran on;
+# - ARCHIVE_<system>: each download for the same kind of system, for the
+#   list of which fits, WHICH_DOWNLOAD on Linux and WHICH_ZIP on Windows;
+#   README.txt must name every one;
+# - CHECK_* and RENAME_LINUX: the commands that check a download against
+#   SHA256SUMS and give a renamed one its name back (cmake/downloads.cmake);
+# - WRITE_ERROR_PREFIX and CAUSE_*: the write errors
+#   (cmake/write-errors.cmake), as the case table expects them, except
+#   CAUSE_READER_GONE_WINDOWS, where the case table accepts any cause;
+#   CAUSE_LOST in the words of C_LIBRARY, the download's C library;
 # - WINDOWS_DLLS: the DLLs that a Windows build may import from
-#   (tests/windows-imports.txt).
-# TESTED says how the case table ran this build: directly, or under the
-# download's emulator on its cpus (cmake/downloads.cmake).
-# The texts are wrapped to the width of the templates' own lines, which
-# check-release-files.sh holds them to (packaging/readme-columns.txt). A
-# Windows text file ends its lines with CR LF, which every Notepad shows.
+#   (tests/windows-imports.txt);
+# - TESTED: how the case table ran this build, directly or under the
+#   download's emulator on its cpus.
+# The texts are wrapped to the templates' width, packaging/readme-columns.txt,
+# which tests/check-release-files.sh holds them to. A Windows text file ends
+# its lines with CR LF, which every Notepad shows.
 function(write_archive_texts)
   if(WIN32)
     set(template ${PROJECT_SOURCE_DIR}/packaging/README-windows.txt.in)
@@ -227,16 +220,15 @@ function(write_archive_texts)
     wrap_words(TESTED "Its tests ran directly on ${CMAKE_HOST_SYSTEM_PROCESSOR} Linux." "" ${columns})
   endif()
 
-  # configure_file ends the template's own lines as the system does, not
-  # those inside a value.
+  # NEWLINE_STYLE applies to the template's own lines, not to the line
+  # breaks inside a value.
   if(newline_style STREQUAL "CRLF")
     foreach(value IN ITEMS RUNS_ON WHICH_ZIP)
       string(REPLACE "\n" "\r\n" ${value} "${${value}}")
     endforeach()
   endif()
 
-  # A name that the template holds and nothing here sets would come out
-  # empty.
+  # A placeholder that nothing here sets would come out empty.
   string(REGEX MATCHALL "@[A-Za-z0-9_-]+@" placeholders "${template_text}")
   foreach(placeholder IN LISTS placeholders)
     string(REGEX REPLACE "^@(.*)@$" "\\1" name "${placeholder}")

@@ -1,29 +1,27 @@
-# Writes README.md's tables of facts that the build holds, each between its
-# two marker lines; the prose around them stays as it is written:
-# - "downloads", the downloads and what each runs on, from
-#   cmake/downloads.cmake;
-# - "behaviour", what the program does, with the causes of its write errors
-#   from cmake/write-errors.cmake;
-# - "platforms", the builds: each configure preset of CMakePresets.json
-#   that is not hidden (platforms_table, below).
-# It also checks that the README names the Debian releases that
-# cmake/version.cmake promises the commands on.
+# Writes README.md's tables of the build's facts, each between its two
+# marker lines, and leaves the prose around them alone:
+# - "downloads", from cmake/downloads.cmake;
+# - "behaviour", what the program does, with its write errors from
+#   cmake/write-errors.cmake;
+# - "platforms", each configure preset that is not hidden.
+# Also checks that the README names the Debian releases of
+# cmake/version.cmake.
 #
 # cmake -P cmake/readme-tables.cmake
 #     rewrites the tables in README.md
 # cmake -DCHECK=ON -P cmake/readme-tables.cmake
-#     fails, saying how to rewrite them, when a table in README.md is not
-#     the one written here (the test readme_tables)
+#     fails, saying how to rewrite them, when a table in README.md differs
+#     (the test readme_tables)
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/downloads.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/write-errors.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/build-facts.cmake)
 
 # platforms_table(VARIABLE): the table of builds, in Markdown: each visible
-# configure preset, what it builds (its displayName), the download that it
-# makes (its own PROGRAM_DOWNLOAD), and how its tests run here: its vendor
-# field "runs here through", else its download's emulator, else directly.
-# Each download must be made by one visible preset.
+# configure preset, its displayName, its PROGRAM_DOWNLOAD, and how its tests
+# run here: its vendor field "runs here through", else its download's
+# emulator, else directly. Each download must be made by exactly one
+# visible preset.
 function(platforms_table variable)
   file(READ "${CMAKE_CURRENT_LIST_DIR}/../CMakePresets.json" json)
   visible_presets(indexes "${json}" configure)
@@ -83,8 +81,8 @@ endfunction()
 get_filename_component(readme "${CMAKE_CURRENT_LIST_DIR}/../README.md" ABSOLUTE)
 file(READ "${readme}" text)
 
-# The README names the Debian releases that its commands are promised on,
-# debian_releases, as "Debian 12 and 13".
+# The README must name the Debian releases that its commands work on
+# (debian_releases) as, say, "Debian 12 and 13".
 include(${CMAKE_CURRENT_LIST_DIR}/version.cmake)
 set(releases ${debian_releases})
 list(POP_BACK releases last)

@@ -1,15 +1,13 @@
-# Writes the text of the release page, in Markdown: the table of downloads,
-# which file fits which computer and how to check a download, all from
-# cmake/downloads.cmake, then the changes of the version, the section of
-# CHANGELOG.md that cmake/version.cmake names: the release's own, or
-# "## Unreleased".
+# Writes the release page's text, in Markdown: the downloads, which file
+# fits which computer and how to check one (cmake/downloads.cmake), then the
+# version's changes, the section of CHANGELOG.md that cmake/version.cmake
+# picks: the release's own, or "## Unreleased".
 #
 # cmake -DVERSION=X.Y.Z "-DFILES=NAME;..." -DTOOLCHAIN=NAME -DOUTPUT=FILE
 #       -P cmake/release-notes.cmake
-#   VERSION is the version of the files; FILES are the names of the
-#   archives collected for the release, which must be the downloads that
-#   cmake/downloads.cmake names; TOOLCHAIN is the name of the toolchain file
-#   (packaging/dist.sh passes them).
+#   VERSION: the files' version; FILES: the archives collected for the
+#   release, which must be the downloads of cmake/downloads.cmake;
+#   TOOLCHAIN: the toolchain file's name; OUTPUT: the file to write.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/downloads.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/version.cmake)
@@ -20,8 +18,8 @@ foreach(parameter IN ITEMS VERSION FILES TOOLCHAIN OUTPUT)
   endif()
 endforeach()
 
-# One pass over the downloads: their names, the rows of which file fits,
-# and the commands that check each.
+# For each download: its name, its row of which file fits, and the commands
+# that check it.
 set(expected "")
 set(linux_rows "")
 set(windows_rows "")
@@ -86,7 +84,7 @@ string(APPEND notes "\n## Checking a download\n\n"
   "zip's line in `SHA256SUMS` (`type SHA256SUMS` shows them).\n")
 
 if(changes STREQUAL "" AND changes_found AND changes_heading STREQUAL "## Unreleased")
-  # Sources just after a release, whose changes are yet to come.
+  # Just after a release: no changes yet.
   set(changes "CHANGELOG.md lists no changes since the last release yet.")
 elseif(changes STREQUAL "")
   message(FATAL_ERROR "CHANGELOG.md has no section \"${changes_heading}\", or an empty one,"

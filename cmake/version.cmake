@@ -1,23 +1,20 @@
-# The program's version, and the version that the files built from these
-# sources say they are.
-#
-# program_version, X.Y.Z: the release that these sources are, or are on
-# their way to (set here; docs/releasing.md). project() takes it.
-# files_version: the version in the names of the release files and in their
-# texts. It is X.Y.Z only when CHANGELOG.md's first section is "## X.Y.Z":
-# the sources are that release. Otherwise, while its first section is
-# "## Unreleased", it is X.Y.Z-dev, a version that no release carries.
-# changes_heading: the heading of the section of CHANGELOG.md that the
-# release notes take, "## X.Y.Z" or "## Unreleased".
-# debian_releases: the Debian releases, by their numbers, on which the
-# README's commands work (set here): CI proves each (.ci/run).
-# release_debian: the one of them on which the release files are made (set
-# here; docs/releasing.md says why): packaging/release.sh refuses on
-# another, and the toolchain file names it.
-#
-# Included, it sets these five, and what it reads of CHANGELOG.md (below),
-# the one reader of it; a build's configure is made again when CHANGELOG.md
-# changes. As a script, `cmake -P cmake/version.cmake` prints, one a line,
+# The program's version, and the version that files built from these
+# sources carry. Included, it sets:
+# - program_version, X.Y.Z: the release that these sources are, or lead to
+#   (set here; docs/releasing.md); project() takes it;
+# - files_version: X.Y.Z when CHANGELOG.md's first section is "## X.Y.Z",
+#   as the sources are then that release; otherwise X.Y.Z-dev, which no
+#   release carries;
+# - changes_heading: the section of CHANGELOG.md that the release notes
+#   take, "## X.Y.Z" or "## Unreleased";
+# - debian_releases: the Debian releases, by number, on which the README's
+#   commands work (set here); CI proves each (.ci/run);
+# - release_debian: the one of them that makes the release files (set here;
+#   docs/releasing.md says why); packaging/release.sh refuses another, and
+#   the toolchain file names it;
+# - what it reads of CHANGELOG.md (below).
+# It is the one reader of CHANGELOG.md, and a build configures again when
+# CHANGELOG.md changes. `cmake -P cmake/version.cmake` prints, one a line,
 # program_version, files_version, debian_releases separated by spaces,
 # release_debian and changelog_unreleased (packaging/build-facts.sh).
 set(program_version 1.4.0)
@@ -47,9 +44,9 @@ if(files_version STREQUAL program_version)
   set(changes_heading "## ${program_version}")
 endif()
 
-# changelog_unreleased: YES when CHANGELOG.md has a section "## Unreleased",
-# else NO. changes: the text of the section changes_heading, less the blank
-# lines around it; changes_found: YES when that section is there.
+# changelog_unreleased: YES when CHANGELOG.md has a section "## Unreleased".
+# changes: the text of the section changes_heading, without the blank lines
+# around it; changes_found: YES when that section is there.
 set(changelog_unreleased NO)
 set(changes_found NO)
 set(changes "")

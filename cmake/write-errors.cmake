@@ -1,13 +1,9 @@
-# The program's write errors, written here once: the prefix that it writes
+# The program's write errors, written once: the prefix that it writes
 # before a cause, and the causes, in its C libraries' words. The case table
-# expects them (tests/case-table/CMakeLists.txt compiles them in;
-# tests/CMakeLists.txt hands it the EIO of the build's C library), and so
-# holds test.cpp, which writes the prefix itself, to it (the rows of
-# tests/case-table/checks_test.cpp spell it out, as the inputs that they
-# are); the faulty builds write the prefix
-# (tests/CMakeLists.txt); the README's table of what the program does shows
-# them (cmake/readme-tables.cmake writes it), and each archive's README.txt
-# names them (cmake/archive-texts.cmake).
+# is compiled with them and holds the program to them; test.cpp writes the
+# prefix itself, and the rows of tests/case-table/checks_test.cpp spell it
+# out, as the inputs that they are. The faulty builds, the README's table
+# and each archive's README.txt take them from here.
 
 set(write_error_prefix "test: write error: ")
 
@@ -19,13 +15,12 @@ set(write_error_closed "Bad file descriptor")
 # A pipe whose reader has gone, SIGPIPE ignored (EPIPE): the Linux C
 # libraries' words.
 set(write_error_reader_gone "Broken pipe")
-# The same on Windows, which has no SIGPIPE: the C runtime chooses its own
-# error, and the case table takes any. Wine's msvcrt.dll says EINVAL (seen
-# under Wine; Windows's own may differ), which the Windows README.txt names.
+# The same on Windows, which has no SIGPIPE: the C runtime picks its own
+# error, and the case table takes any. Under Wine, msvcrt.dll gives EINVAL
+# (Windows's own may differ), which the Windows README.txt names.
 set(write_error_reader_gone_windows "Invalid argument")
 # A write reported lost when the file is closed (EIO), in the words of each
-# C library that a Linux build links (cmake/downloads.cmake says which
-# download carries which).
+# C library that a Linux download links (cmake/downloads.cmake says which).
 set(write_error_lost_musl "I/O error")
 set(write_error_lost_glibc "Input/output error")
 
