@@ -1,39 +1,30 @@
 # shellcheck shell=bash
-# Sourced by the scripts that go over the builds or the release
-# (packaging/dist.sh, packaging/release.sh, the test command, its checks and
-# CI): what they know of the builds, the versions and the machine. presets
-# reads CMakePresets.json, the one place that names the builds, and
-# cpack_config what cpack was configured with (for archive and
-# archive_tools), each through cmake/build-facts.cmake, which reads them as
-# the JSON and the CMake that they are; read_versions reads
-# cmake/version.cmake; debian_release, the machine's os-release. Each
-# configure preset builds in build/<preset> (its binaryDir).
+# Sourced by the scripts that go over the builds or make the release: what
+# they know of the builds, the versions and this machine. Run the functions
+# from the project's top folder. Each configure preset builds in
+# build/<preset> (its binaryDir).
 
-# presets KIND: the names of the presets of one kind (configure, build, test,
-# package or workflow) that are not hidden, in the order of
-# CMakePresets.json. Run from the project's top folder.
+# presets KIND: the names of the visible presets of one kind (configure,
+# build, test, package or workflow), in the order of CMakePresets.json.
 presets() {
   cmake -DKIND="$1" -P cmake/build-facts.cmake
 }
 
-# cpack_config DIR: what cmake/build-facts.cmake reads from DIR/CPackConfig.cmake,
-# one item a line: the archive's file name, then the programs that write
-# it. Run from the project's top folder.
+# cpack_config DIR: from DIR/CPackConfig.cmake, one item a line, the
+# archive's file name, then the programs that write the archive.
 cpack_config() {
   local config=$1/CPackConfig.cmake
   [[ -f $config ]] || { echo "no $config: configure $1 first" >&2; return 1; }
   cmake -DCPACK_CONFIG="$config" -P cmake/build-facts.cmake
 }
 
-# download_fact NAME: a fact of cmake/downloads.cmake, such as check_linux,
-# the command that checks a Linux download. Run from the project's top
-# folder.
+# download_fact NAME: a fact of cmake/downloads.cmake, such as check_linux.
 download_fact() {
   cmake -DFACT="$1" -P cmake/build-facts.cmake
 }
 
-# archive DIR: the path of the release archive that cpack makes in the build
-# folder DIR, named as cpack names it. Run from the project's top folder.
+# archive DIR: the path of the archive that cpack makes in the build folder
+# DIR.
 archive() {
   local read name
   read=$(cpack_config "$1") || return
@@ -42,22 +33,16 @@ archive() {
   echo "$1/$name"
 }
 
-# archive_tools DIR: the programs that write the archive of the build folder
-# DIR, one a line. Run from the project's top folder.
+# archive_tools DIR: the programs that write DIR's archive, one a line.
 archive_tools() {
   local read
   read=$(cpack_config "$1") || return
   tail -n +2 <<<"$read"
 }
 
-# read_versions: sets program_version, X.Y.Z, the release that the sources
-# are or are on their way to; files_version, the version that the release
-# files carry (X.Y.Z, or X.Y.Z-dev for sources that are not a release);
-# debian_releases, an array of the numbers of the Debian releases
-# that the README's commands work on; release_debian, the one that the
-# release files are made on; and changelog_unreleased, YES when CHANGELOG.md
-# has a section "## Unreleased". cmake/version.cmake says how. Run from the
-# project's top folder.
+# read_versions: sets program_version, files_version, debian_releases (an
+# array), release_debian and changelog_unreleased, which cmake/version.cmake
+# describes.
 read_versions() {
   local read releases
   read=$(cmake -P cmake/version.cmake) || return
@@ -68,16 +53,16 @@ read_versions() {
   read -ra debian_releases <<<"$releases"
 }
 
-# os_release FILE FIELD: a field of a system's os-release file (such as
-# /etc/os-release), which is shell assignments; nothing where it has none.
+# os_release FILE FIELD: a field of an os-release file, which is shell
+# assignments; nothing when the file has no such field.
 os_release() {
   # shellcheck disable=SC1090 # the system's own file
   (. "$1" && printf '%s\n' "${!2:-}")
 }
 
-# debian_release: the number of the Debian release that this machine runs
-# (VERSION_ID of /etc/os-release), or nothing on another system or on a
-# Debian without a number (testing, unstable).
+# debian_release: the number of this machine's Debian release (VERSION_ID
+# of /etc/os-release); nothing on another system or on a Debian without a
+# number (testing, unstable).
 debian_release() {
   [[ -f /etc/os-release && $(os_release /etc/os-release ID) == debian ]] || return 0
   os_release /etc/os-release VERSION_ID

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Makes the release files and collects them into build/dist/: the archive of
-# every package preset in CMakePresets.json, each made by its preset's
-# workflow (configure, build, test, package) in build/<preset>, so that the
-# executable in it is the one that its tests passed on; the toolchain file,
-# test-<version>-toolchain.txt, which names the Debian packages that made
-# each archive; and SHA256SUMS over them in the format that sha256sum -c
-# reads. Writes the text of the release page beside them, in
-# build/release-notes.md: build/dist/ holds exactly what is published. Then
-# checks what it collected (tests/check-release-files.sh).
+# Makes the release files and collects them into build/dist/:
+# - the archive of every package preset, made by the preset's workflow
+#   (configure, build, test, package) in build/<preset>, so that its
+#   executable is the one that its tests passed on;
+# - the toolchain file, test-<version>-toolchain.txt: the Debian packages
+#   that made each archive;
+# - SHA256SUMS over them, as sha256sum -c reads it.
+# build/dist/ holds exactly what is published; the text of the release page
+# goes beside it, to build/release-notes.md. Then it checks what it
+# collected (tests/check-release-files.sh).
 #
 # usage: packaging/dist.sh             run the workflows, collect and check
 #        packaging/dist.sh --collect   only collect what the workflows made:
@@ -28,12 +29,12 @@ case ${1:-} in
 esac
 
 # find_owners FILE...: sets owner_of[FILE] to the Debian packages that hold
-# each FILE, a real path, as dpkg names them (with :ARCHITECTURE for a
-# package installed for several), separated by ", ". dpkg knows some files
-# of Debian 12 by their names under /bin or /lib, links to /usr/bin and
-# /usr/lib, so each file is looked for by both names. Fails on a file that
-# no package holds. One call for all the files: each dpkg -S reads the
-# lists of every package.
+# each FILE, a real path, as dpkg names them (PACKAGE:ARCH for a package
+# installed for several architectures), joined by ", ". Fails on a file
+# that no package holds. On Debian 12, dpkg knows some files by their names
+# under /bin or /lib, links to /usr/bin and /usr/lib, so each file is asked
+# for by both names. One dpkg -S for all the files: each call reads every
+# package's file list.
 declare -A owner_of=()
 find_owners() {
   local -A owner=()
@@ -42,8 +43,8 @@ find_owners() {
   for file; do
     if [[ $file == /usr/* ]]; then names+=("$file" "${file#/usr}"); else names+=("$file" "/usr$file"); fi
   done
-  # dpkg -S fails for the names that it does not know, and answers for the
-  # others.
+  # dpkg -S fails when it does not know some of the names, yet answers for
+  # the others.
   while IFS= read -r line; do
     [[ $line == "diversion by "* ]] || owner[${line#*: }]=${line%%: *}
   done < <(dpkg -S "${names[@]}" 2>/dev/null || :)
@@ -59,14 +60,17 @@ find_owners() {
 }
 
 # made_with DIR SCRATCH: the files that made the archive of the build folder
-# DIR, one a line, as real paths; SCRATCH is an empty folder to work in.
-# They are the compiler driver that linked the program, and the compiler,
-# assembler and linker that it runs; the headers that compiling the program
-# read (its depfiles); the specs file given to the link; the files that the
-# linker took in, less the program's own objects and the archives of which
-# it took nothing, as its trace names them (the link is made again in
-# SCRATCH, and must give the build's executable byte for byte); and the
-# programs that write the archive (archive_tools).
+# DIR, as real paths, one a line; SCRATCH is an empty folder to work in.
+# The files are:
+# - the compiler driver that linked the program, and the compiler,
+#   assembler and linker that it runs;
+# - the headers that the compile read (its depfiles);
+# - the specs file given to the link;
+# - the files that the linker took in, as its trace names them, less the
+#   program's own objects and the archives that it took nothing from. The
+#   link is made again in SCRATCH for the trace, and must give the build's
+#   executable byte for byte;
+# - the programs that write the archive (archive_tools).
 made_with() {
   local dir=$1 scratch=$2 link output="" program word file line
   local -a words depfiles files=()
@@ -90,11 +94,10 @@ made_with() {
   done
   [[ -n $output ]] || { echo "dist.sh: $link: no -o in its last line, the link" >&2; return 1; }
 
-  # A depfile: "target: source header... \" with absolute paths, in
-  # make's words: a space in a path is "\ ", a "#" is "\#" and a "$" is "$$".
-  # The compile's, not the link's: CMake 3.27 on also has the linker write
-  # link.d, which names every file given to the link, and the trace below
-  # says which of them it took.
+  # A depfile is "target: source header... \" with absolute paths, escaped
+  # for make: a space is "\ ", a "#" is "\#" and a "$" is "$$". Only the
+  # compile's: from CMake 3.27 on the linker also writes link.d, which names
+  # every file given to the link; the trace below says which it took.
   mapfile -t depfiles < <(find "$dir/CMakeFiles/program.dir" -name '*.d' ! -name link.d)
   ((${#depfiles[@]})) || { echo "dist.sh: no depfile in $dir/CMakeFiles/program.dir: build $dir first" >&2; return 1; }
   while IFS= read -r file; do
@@ -129,12 +132,11 @@ made_with() {
   realpath -e -- "${files[@]}" || { echo "dist.sh: a file that made $dir is missing" >&2; return 1; }
 }
 
-# write_toolchain: the toolchain file, for the presets of the array packaged
-# and their archives, the array files: the Debian release that made them
-# and, made on another than the release files' (release_debian), a line that
-# says they are no release; then for each archive the Debian packages of the
-# files that made it (made_with), as "package version architecture", in
-# order.
+# write_toolchain: the toolchain file, for the presets in the array packaged
+# and their archives in the array files: the Debian release that made them,
+# and a line saying that they are no release when it is not release_debian;
+# then, for each archive, the Debian packages of the files that made it
+# (made_with), as "package version architecture", sorted.
 write_toolchain() {
   local preset i order file job failed=0
   local -a made packages finding=()
@@ -149,8 +151,8 @@ write_toolchain() {
   echo "linker, the headers read and the files linked in, and the programs that"
   echo "wrote the archive."
   order=$(for i in "${!files[@]}"; do echo "${files[i]##*/} $i"; done | LC_ALL=C sort | cut -d' ' -f2)
-  # The builds' files are found at the same time: made_with mostly starts
-  # short programs one after another, which keeps only one processor busy.
+  # made_with runs for all builds at once: it mostly starts short programs
+  # one after another, which keeps only one processor busy.
   for preset in "${packaged[@]}"; do
     made_with "build/$preset" "$work/$preset" >"$work/$preset.files" &
     finding+=($!)
@@ -173,8 +175,7 @@ write_toolchain() {
 }
 
 # write_notes: the text of the release page, in Markdown, for the archives
-# named in the array names: cmake/release-notes.cmake writes it from
-# cmake/downloads.cmake (which must name those archives) and CHANGELOG.md.
+# in the array names (cmake/release-notes.cmake writes it).
 write_notes() {
   local name archives=""
   for name in "${names[@]}"; do
@@ -190,8 +191,8 @@ version=$files_version
 toolchain=test-$version-toolchain.txt
 mapfile -t packaged < <(presets package)
 ((${#packaged[@]})) || { echo "dist.sh: CMakePresets.json has no package preset" >&2; exit 1; }
-# What an earlier run collected goes first, so that a run that fails leaves
-# nothing to check.
+# An earlier run's files go first, so that a failed run leaves nothing to
+# check.
 rm -rf build/dist build/release-notes.md
 work=$(mktemp -d "${TMPDIR:-/tmp}/dist.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -211,7 +212,7 @@ write_toolchain >"build/dist/$toolchain"
 mapfile -t names < <(printf '%s\n' "${files[@]##*/}" "$toolchain" | LC_ALL=C sort)
 (cd build/dist && sha256sum -- "${names[@]}" >SHA256SUMS)
 write_notes >build/release-notes.md
-# A name of the templates' that the notes do not fill in.
+# A placeholder (@FILE@, @NAME@) that nothing filled in.
 if left=$(grep -n -E '@[A-Za-z_]+@' build/release-notes.md); then
   echo "dist.sh: build/release-notes.md holds a name that nothing filled in: $left" >&2
   exit 1

@@ -2,23 +2,22 @@
 # Makes the files of a release from the commit checked out. First it
 # refuses, with status 1 and what to do, when:
 #   - no commit is checked out, or cmake/version.cmake gives no version;
-#   - the working tree holds changes that are not committed, untracked files
-#     that git does not ignore included: the files must be made from exactly
-#     what the commit holds;
-#   - CHANGELOG.md holds a section "## Unreleased", or its first section is
+#   - the working tree differs from the commit, untracked files that git
+#     does not ignore included: the files must come from exactly what the
+#     commit holds;
+#   - CHANGELOG.md has a section "## Unreleased", or its first section is
 #     not "## X.Y.Z" for the version X.Y.Z of cmake/version.cmake: the
 #     sources are then not that release, and their files would carry
 #     X.Y.Z-dev;
-#   - this machine does not run the Debian release that the release files
-#     are made on (release_debian in cmake/version.cmake);
-#   - a TAG is given and it is not vX.Y.Z, or it exists and names another
-#     commit. Only the tag given is checked, not those that the commit has.
+#   - this machine does not run the Debian release that makes the release
+#     files (release_debian in cmake/version.cmake);
+#   - a TAG is given and is not vX.Y.Z, or exists and names another commit.
+#     Only the TAG given is checked, not the tags that the commit has.
 # Then it runs the test command, tests/run-all.sh, which builds and tests
-# every build, collects the release files into build/dist/ and writes the
-# release notes (packaging/dist.sh), checks the files against what was
-# tested and builds them again elsewhere to compare. After it, the commit
-# checked out and the working tree must be as they were. What comes before
-# and after: docs/releasing.md.
+# every build, collects the release files and notes (packaging/dist.sh),
+# checks them against what was tested, and builds them again elsewhere to
+# compare. Afterwards the commit checked out and the working tree must be
+# as they were. What comes before and after: docs/releasing.md.
 #
 # usage: packaging/release.sh [--check] [TAG]
 #   TAG      the release's tag, vX.Y.Z, made already or to be made
