@@ -1,23 +1,23 @@
 #!/usr/bin/env bash
-# Start-up benchmark: the program's whole run is starting, one write of one
-# byte and exiting, so its speed is its start-up cost. Measures, in one run,
-# the floor (a static executable that makes only the write and exit system
+# Start-up benchmark. The program's whole run is starting, writing one byte
+# and exiting, so its speed is its start-up cost. Measures, in one run: the
+# floor (a static executable that makes only the write and exit system
 # calls), the release build (static, musl), the static-glibc build, a
 # dynamically linked build, and what a user might call instead: /bin/true,
-# coreutils printf, and busybox printf both as Debian's busybox package
+# coreutils printf, and busybox printf, both as Debian's busybox package
 # installs it (linked dynamically) and as its busybox-static package builds
-# it. Prints a markdown table.
+# it. Prints a Markdown table.
 #
-# usage: bench/startup.sh [--runs N]     (default 1000 timed runs each; N is
-#                                        made a whole number a round, so at
-#                                        least one a round, 10 in all)
+# usage: bench/startup.sh [--runs N]     (default 1000 timed runs each, in
+#                                        10 rounds of N/10 rounded up: at
+#                                        least 10 in all)
 #
 # Wall times come from hyperfine (-N: no shell in between). On a shared,
 # noisy machine the absolute times drift over seconds, so the runs are split
-# into 10 rounds, in each of which every command runs in turn. The table
-# shows each command's median over the rounds of its round medians, and
-# its ratios to the floor's and to the release build's: the ratios of those
-# medians, so that every row's cells agree with each other.
+# into 10 rounds, each running every command in turn. The table shows each
+# command's median of its round medians, that median over the floor's, and
+# the release build's over it: ratios of the medians shown, so that every
+# row's cells agree.
 # Instruction counts come from valgrind's callgrind and do not vary from run
 # to run.
 set -euo pipefail
@@ -35,8 +35,8 @@ elif [[ -n ${1:-} ]]; then
   exit 2
 fi
 
-# The builds of the program come from their presets; the floor and the dynamic
-# build only the benchmark needs, from its own project in build/bench.
+# The release and static-glibc builds come from their presets; the floor
+# and the dynamic build from the benchmark's own project, in build/bench.
 for preset in release static-glibc; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" >/dev/null
@@ -47,11 +47,11 @@ cmake --build build/bench >/dev/null
 work=$(mktemp -d "${TMPDIR:-/tmp}/startup.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# busybox-static is fetched and unpacked into the build tree, not installed:
-# installing it would remove the busybox package. It is unpacked beside its
-# place and then moved there, so that an interrupted run leaves no
-# half-unpacked busybox that the next run would take as whole; a run beside
-# this one that got there first keeps its own.
+# busybox-static is unpacked into the build tree, not installed: installing
+# it would remove the busybox package. It is unpacked beside its place and
+# then moved there, so that an interrupted run leaves no half-unpacked
+# busybox for the next run to take as whole; when a concurrent run got
+# there first, its copy stays.
 # shellcheck source-path=SCRIPTDIR/..
 source tests/debian-download.sh
 unpacked=$busybox_static_folder
@@ -64,7 +64,7 @@ if [[ ! -d $unpacked ]]; then
 fi
 busybox_static=$(package_program "$unpacked" busybox)
 
-# label, executable, arguments. The floor comes first and the release build
+# label|executable|arguments. The floor comes first and the release build
 # second: the ratios are taken to them.
 entries=(
   "floor: write and exit system calls only|build/bench/floor|"
@@ -97,9 +97,9 @@ for ((round = 1; round <= rounds; round++)); do
 done
 
 # Each CSV has a header, then one row per command in the order given:
-# command,mean,stddev,median,user,system,min,max. For each command: the
-# median over the rounds of its median, that over the floor's, and the
-# release build's over its own.
+# command,mean,stddev,median,user,system,min,max. Prints, for each command,
+# its median over the rounds, that over the floor's, and the release
+# build's over its own.
 mapfile -t summary < <(awk -F, '
   FNR == 1 { rounds++; next }
   { n = FNR - 1; time[rounds, n] = $4 }

@@ -11,17 +11,17 @@
 #                                           print the table of the all list: each
 #                                           package, then what of it the project uses
 #
-# Each line of the tables below is a package, then what the project uses of
-# it: a program it runs (by name as it is run, or by path where it is run by
-# path, as CMake runs its compiler, make and pkg-config), a file it reads (by
-# path) or a header it includes (<name.h>); after the # what needs it.
-# tests/check-packages.sh checks that each of these is in that package and is
-# used; tests/fresh-debian.sh, that nothing is missing. A package of another
-# architecture is named with it (wine32:i386).
+# Each row of the tables below is a package, then what the project uses of
+# it: a program (by the name it is run by, or by path where it is run by
+# path, as CMake runs its compiler, make and pkg-config), a file it reads
+# (by path) or a header it includes (<name.h>); after the #, what needs it.
+# A package of another architecture is named with it (wine32:i386).
+# tests/check-packages.sh checks that each item is in its package and is
+# used; tests/fresh-debian.sh, that nothing is missing.
 #
-# Packages that are only downloaded and unpacked, never installed (a kernel
-# and busybox-static for the 32-bit guest, busybox-static for the benchmark),
-# are fetched by the scripts that use them.
+# Packages that are only unpacked, never installed (the guest's kernel and
+# busybox-static, the benchmark's busybox-static), are fetched by the
+# scripts that use them.
 set -euo pipefail
 
 release_table() {
@@ -123,8 +123,8 @@ for package in "${wanted[@]}"; do
 done
 ((${#missing[@]})) || exit 0
 
-# Only what the packages depend on: what they merely recommend (for Wine:
-# GStreamer, CUPS, SANE, Mesa, fonts, D-Bus, ...) no build or test uses, and
+# --no-install-recommends: no build or test uses what the packages only
+# recommend (for Wine: GStreamer, CUPS, SANE, Mesa, fonts, D-Bus, ...), and
 # what one does use is on the list above.
 if ((EUID != 0)); then
   echo "missing Debian packages; as root:" >&2
