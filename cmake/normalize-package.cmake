@@ -1,12 +1,11 @@
 # Run by cpack on each package it has made (CPACK_POST_BUILD_SCRIPTS),
-# before the package is copied to the build tree: makes the archive the
-# same for every build of the same sources. An archive records its files'
-# times, the time the build staged them included, their owner, and its
-# entries in the order the disk gave them; a gzip stream records its own
-# time. This gives every entry one fixed time, owner and group 0 and a
-# fixed order (and a tar.gz fixed modes): a zip through
-# strip-nondeterminism, a tar.gz by packing it again with GNU tar and
-# gzip -n.
+# before cpack copies it to the build tree: makes the archive the same for
+# every build of the same sources. An archive records its files' times (the
+# time the build staged them among them), their owner, and its entries in
+# the order the disk gave them; a gzip stream records its own time. So every
+# entry gets one fixed time, owner and group 0, and a fixed order; a tar.gz
+# also fixed modes. A zip goes through strip-nondeterminism; a tar.gz is
+# packed again with GNU tar and gzip -n.
 #
 # The time is SOURCE_DATE_EPOCH when it is set, else the time of the
 # commit, else 1980-01-01, the earliest a zip can hold.
