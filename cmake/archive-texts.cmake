@@ -39,7 +39,7 @@ function(column_lines variable text width)
 endfunction()
 
 # which_linux_download(VARIABLE): the Linux README's table of which download
-# fits: what uname -m and dpkg print, and the download (ARCHIVE_<system>,
+# fits: what uname -m and dpkg print, and the download (ARCHIVE_<download>,
 # set by the caller), in columns, indented as the template's commands are.
 function(which_linux_download variable)
   set(columns uname dpkg)
@@ -53,12 +53,12 @@ function(which_linux_download variable)
     string(APPEND table "${heading}${spaces}")
   endforeach()
   string(APPEND table "download")
-  foreach(system IN LISTS downloads)
-    if(NOT system MATCHES "^linux-")
+  foreach(download IN LISTS downloads)
+    if(NOT download MATCHES "^linux-")
       continue()
     endif()
-    column_lines(uname "${download_${system}_uname}" 21)
-    column_lines(dpkg "${download_${system}_dpkg}" 13)
+    column_lines(uname "${download_${download}_uname}" 21)
+    column_lines(dpkg "${download_${download}_dpkg}" 13)
     list(LENGTH uname count)
     list(LENGTH dpkg dpkg_count)
     if(dpkg_count GREATER count)
@@ -79,7 +79,7 @@ function(which_linux_download variable)
         string(APPEND row "${cell}${spaces}")
       endforeach()
       # The download on every line of a row, so that each line names it.
-      string(APPEND row "${ARCHIVE_${system}}")
+      string(APPEND row "${ARCHIVE_${download}}")
       string(REGEX REPLACE " +$" "" row "${row}")
       string(APPEND table "\n${row}")
     endforeach()
@@ -88,13 +88,13 @@ function(which_linux_download variable)
 endfunction()
 
 # which_windows_zip(VARIABLE COLUMNS): the Windows README's list of which
-# zip fits: each System type and its zip (ARCHIVE_<system>), wrapped to
+# zip fits: each System type and its zip (ARCHIVE_<download>), wrapped to
 # COLUMNS, indented as the template's commands are.
 function(which_windows_zip variable columns)
   set(list "")
-  foreach(system IN LISTS downloads)
-    if(system MATCHES "^win")
-      wrap_words(row "${download_${system}_system_type}: ${ARCHIVE_${system}}" "        " ${columns})
+  foreach(download IN LISTS downloads)
+    if(download MATCHES "^win")
+      wrap_words(row "${download_${download}_system_type}: ${ARCHIVE_${download}}" "        " ${columns})
       string(APPEND list "    ${row}\n")
     endif()
   endforeach()
@@ -125,7 +125,7 @@ endfunction()
 # packaging/README-<system>.txt.in with values written once elsewhere:
 # - RUNS_ON: what the download runs on (cmake/downloads.cmake), which names
 #   each processor that this build's tests ran on;
-# - ARCHIVE_<system>: each download for the same kind of system, for the
+# - ARCHIVE_<download>: each download for the same kind of system, for the
 #   list of which fits, WHICH_DOWNLOAD on Linux and WHICH_ZIP on Windows;
 #   README.txt must name every one;
 # - CHECK_* and RENAME_LINUX: the commands that check a download against
@@ -171,17 +171,17 @@ function(write_archive_texts)
 
   file(READ ${template} template_text)
   set(kind_files "")
-  foreach(system IN LISTS downloads)
-    download_file(file ${system} ${files_version})
+  foreach(download IN LISTS downloads)
+    download_file(file ${download} ${files_version})
     if(file MATCHES "\\.${archive_extension}$")
-      set(ARCHIVE_${system} ${file})
+      set(ARCHIVE_${download} ${file})
       list(APPEND kind_files ${file})
     endif()
   endforeach()
 
   foreach(check IN ITEMS linux windows_cmd windows_powershell)
     string(TOUPPER "${check}" name)
-    string(REPLACE "@FILE@" "${download}" CHECK_${name} "${check_${check}}")
+    string(REPLACE "@FILE@" "${archive_file}" CHECK_${name} "${check_${check}}")
   endforeach()
   string(REPLACE "@NAME@" "${CPACK_PACKAGE_FILE_NAME}" RENAME_LINUX "${rename_linux}")
   if(WIN32)

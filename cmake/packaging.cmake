@@ -1,6 +1,6 @@
 # The release archive, made by cpack: the executable, README.txt and
 # LICENSE, in a zip for Windows and a tar.gz for Linux. It unpacks to a
-# folder named like the archive, test-<version>-<system>.
+# folder named like the archive, test-<version>-<download>.
 
 set(CPACK_SYSTEM_NAME ${PROGRAM_DOWNLOAD})
 if(WIN32)
@@ -22,9 +22,9 @@ set(CPACK_PACKAGE_NAME test)
 # X.Y.Z for a release, X.Y.Z-dev for other sources (cmake/version.cmake).
 set(CPACK_PACKAGE_VERSION ${files_version})
 set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${files_version}-${CPACK_SYSTEM_NAME})
-download_file(download ${CPACK_SYSTEM_NAME} ${files_version})
-if(NOT download STREQUAL "${CPACK_PACKAGE_FILE_NAME}.${archive_extension}")
-  message(FATAL_ERROR "cmake/downloads.cmake names the download ${download}; cpack makes"
+download_file(archive_file ${CPACK_SYSTEM_NAME} ${files_version})
+if(NOT archive_file STREQUAL "${CPACK_PACKAGE_FILE_NAME}.${archive_extension}")
+  message(FATAL_ERROR "cmake/downloads.cmake names the download ${archive_file}; cpack makes"
     " ${CPACK_PACKAGE_FILE_NAME}.${archive_extension}")
 endif()
 
@@ -41,10 +41,10 @@ install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE DES
 
 # Where cpack leaves the archive. The tests remove an old one before they
 # run (tests/CMakeLists.txt).
-set(program_archive ${PROJECT_BINARY_DIR}/${download})
+set(program_archive ${PROJECT_BINARY_DIR}/${archive_file})
 # The archive's file name, which cmake/build-facts.cmake reads from
 # CPackConfig.cmake for the scripts.
-set(CPACK_PROGRAM_ARCHIVE ${download})
+set(CPACK_PROGRAM_ARCHIVE ${archive_file})
 # normalize-package.cmake makes every build of the same sources give the
 # same archive. Its tools are found now, not after the tests have run, and
 # reach it as CPACK_<NAME> (CPACK_GIT, ...). CPACK_PROGRAM_ARCHIVE_TOOLS

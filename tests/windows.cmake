@@ -70,7 +70,7 @@ endif()
 # Each test unpacks the prefix into a folder of its own, so that the
 # tests run side by side.
 set(wine_runners ${wine_sh} run ${prefix_tar} --prefix ${CMAKE_BINARY_DIR}/wine-@TEST@ --)
-table_tests(cases RUNNERS ${wine_launcher} ${wine_runners} AFTER --windows --emulator)
+add_table_tests(cases RUNNERS ${wine_launcher} ${wine_runners} AFTER --windows --emulator)
 if(windows_build STREQUAL "win32")
   # Where this kernel runs 32-bit code, cases runs Wine directly and
   # cases_guest runs the same table once more in the guest, so that both
@@ -80,7 +80,7 @@ if(windows_build STREQUAL "win32")
   if(kernel_runs_i386 EQUAL 0)
     message(STATUS "This kernel runs 32-bit x86 code: cases runs Wine directly, cases_guest in a qemu guest")
     set(before ${table_tests})
-    table_tests(cases_guest RUNNERS ${wine_launcher} ${wine_runners} AFTER --windows --emulator
+    add_table_tests(cases_guest RUNNERS ${wine_launcher} ${wine_runners} AFTER --windows --emulator
       ENVIRONMENT I386_GUEST=1)
     set(guest_tests ${table_tests})
     list(REMOVE_ITEM guest_tests ${before})

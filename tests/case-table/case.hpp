@@ -5,8 +5,6 @@
 
 #include "process.hpp"
 
-#include <cerrno>
-#include <cstring>
 #include <initializer_list>
 #include <iosfwd>
 #include <limits>
@@ -23,7 +21,7 @@ struct Target {
     std::string preload;
     std::string loader_control;
     std::string strace;
-    std::string eio_words = std::strerror(EIO);
+    std::string eio_words;
     std::map<std::string, std::string> skips; // case name -> reason
     // When the table's time (--time-limit) runs out, in MonotonicSeconds'
     // time: a program still running then is stopped, and no case starts

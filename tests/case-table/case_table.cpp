@@ -27,10 +27,11 @@
 //   --strace     strace, which runs the program for the case whose close of
 //                standard output fails (StdoutCloseFails; it injects EIO
 //                into close)
-//   --eio-words  the program's C library's words for EIO (default: glibc's)
+//   --eio-words  the program's C library's words for EIO, for that case
 //   --skip       skip a case on this target, with the reason; a case that
-//                needs --preload and --loader-control, or --strace, must be
-//                given them or skipped, and a skip must name a case
+//                needs --preload and --loader-control, or --strace and
+//                --eio-words, must be given them or skipped, and a skip must
+//                name a case
 //   --time-limit how long the whole table may take: a program still running
 //                when it has run out is stopped and its case fails, saying
 //                so, and no case starts after it (default: no limit)

@@ -102,8 +102,8 @@ std::span<const Case> Cases()
 
 std::string MissingOption(const Case &c, const Target &target)
 {
-    if (c.close == Close::FailsWithEio && target.strace.empty()) {
-        return "--strace PATH";
+    if (c.close == Close::FailsWithEio && (target.strace.empty() || target.eio_words.empty())) {
+        return "--strace PATH and --eio-words TEXT";
     }
     if (c.env.ComputedBy(LoaderEnv) && (target.preload.empty() || target.loader_control.empty())) {
         return "--preload LIBRARY and --loader-control PROGRAM";
