@@ -67,3 +67,21 @@ debian_release() {
   [[ -f /etc/os-release && $(os_release /etc/os-release ID) == debian ]] || return 0
   os_release /etc/os-release VERSION_ID
 }
+
+# builds_writable: fails, naming the way out, when a user other than root
+# finds in build/ a file of another user. A command run as root in this
+# clone leaves its builds to root, and a later command of the clone's user
+# would otherwise fail in the middle of CMake with "Permission denied".
+# Root writes anywhere, so it is not stopped.
+builds_writable() {
+  local file owner builds=$PWD/build
+  ((EUID != 0)) && [[ -d build ]] || return 0
+  file=$(find build ! -user "$EUID" -print -quit) || return
+  [[ -n $file ]] || return 0
+  owner=$(stat -c %U -- "$file")
+  echo "$(basename "$0"): $file belongs to $owner, not to you ($(id -un)): a command ran" \
+    "as $owner in this clone, and you cannot write its builds. Remove them, then run" \
+    "the command again:" >&2
+  echo "    sudo rm -rf ${builds@Q}" >&2
+  return 1
+}

@@ -81,6 +81,11 @@ packages() {
 }
 
 list=0
+# The build that follows this script in the README's commands would fail
+# in a build folder left by another user; it stops here instead, at once.
+# shellcheck source-path=SCRIPTDIR/.. source=packaging/build-facts.sh
+source "$(dirname "$0")/../packaging/build-facts.sh"
+
 case ${1:-} in
 --list)
   list=1
@@ -103,6 +108,7 @@ if ((list)); then
   printf '%s\n' "${wanted[@]}"
   exit 0
 fi
+(cd "$(dirname "$0")/.." && builds_writable) || exit 1
 
 # Packages of another architecture need it added to dpkg first.
 architectures=()

@@ -8,8 +8,10 @@
 #      must print 6.
 #   2. `setup/debian-packages.sh all` runs as root, as the README tells a
 #      user to.
-#   3. The test command runs as an ordinary user made in the root, in a
-#      clone in that user's home.
+#   3. In an ordinary user's clone, in that user's home, with a build
+#      folder of root's in it, the user's `setup/debian-packages.sh all`
+#      must stop and say how to remove the folder.
+#   4. The test command runs as that user, in that clone, the folder gone.
 # Each command's status and time in seconds follow its output. A command
 # has only what setup/debian-packages.sh installs, so a package missing
 # from the list fails here, however complete this machine is.
@@ -225,6 +227,22 @@ in_root 1 root fr_FR.UTF-8 "bash setup/debian-packages.sh all"
 installed=$?
 echo "fresh-debian.sh: the packages of every build: status $installed ($((SECONDS - start)) s)"
 ((status)) || status=$installed
+
+# A build folder left by root in the user's clone: the user's first command
+# stops at once and says how to remove it.
+echo "=== a build of root's in the user's clone, then as the user: bash setup/debian-packages.sh all"
+user_builds=$root/home/$user/$folder/build
+mkdir "$user_builds" || exit
+output=$(in_root 1 "$user" tr_TR.UTF-8 "bash setup/debian-packages.sh all" 2>&1)
+refused=$?
+rm -rf "$user_builds" || exit
+printf '%s\n' "$output"
+if ((refused == 0)) || [[ $output != *"build belongs to root"*"sudo rm -rf "* ]]; then
+  echo "fresh-debian.sh: the user's command did not stop at root's build folder, naming it and its removal"
+  ((status)) || status=1
+else
+  echo "fresh-debian.sh: the user's command stopped at root's build folder (status $refused)"
+fi
 
 echo "=== test, as the user $user: $test_command"
 start=$SECONDS

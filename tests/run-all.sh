@@ -19,6 +19,9 @@ cd "$(dirname "$0")/.." || exit 1
 # ({lock}>&-), so that a process that outlives this script (a watcher's
 # sleep, a wineserver waiting out its -p time, tests/wine.sh, a service that
 # a package starts) does not hold it.
+# shellcheck source-path=SCRIPTDIR/..
+source packaging/build-facts.sh
+builds_writable || exit 1
 mkdir -p build || exit 1
 clone_lock=build/test-command.lock
 exec {lock}>>"$clone_lock" || exit 1
@@ -41,8 +44,6 @@ bash setup/debian-packages.sh all {lock}>&- || exit 1
 # test that keeps more than one busy says so (PROCESSORS, tests/windows.cmake).
 CTEST_PARALLEL_LEVEL=$(nproc) || exit 1
 export CTEST_PARALLEL_LEVEL
-# shellcheck source-path=SCRIPTDIR/..
-source packaging/build-facts.sh
 mapfile -t workflows < <(presets workflow)
 if ((${#workflows[@]} == 0)); then
   echo "run-all.sh: CMakePresets.json has no workflow preset" >&2
