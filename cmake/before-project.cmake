@@ -32,8 +32,8 @@ endif()
 # CMake learns the compiler's library folders from its link line, which
 # names temporary files in TMPDIR. CMake 3.25 splits that line as a shell
 # would, and as a CMake list, so a quote, backslash or ";" in TMPDIR
-# leaves it unread, and
-# find_package then misses GoogleTest in the architecture's library folder.
+# leaves it unread, and find_package then misses GoogleTest in the
+# architecture's library folder.
 # While project() runs, TMPDIR is ".", the compiler's working folder in the
 # build tree; after-project.cmake gives the user's back.
 if("$ENV{TMPDIR}" MATCHES "['\";\\\\]")
