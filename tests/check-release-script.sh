@@ -12,7 +12,11 @@
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=harness.sh
 source "$(dirname "$0")/harness.sh"
-scratch "${TMPDIR:-/tmp}"
+# In build/, not TMPDIR: the small projects run cmake -P scripts, which
+# CMake cannot run in a path with ";" or a backslash, and build/'s path is
+# one that the configure has taken.
+mkdir -p build
+scratch "$PWD/build"
 # Git reads no user or system settings: only what a case sets counts.
 export GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1
 export GIT_AUTHOR_NAME=Maker GIT_AUTHOR_EMAIL=maker@example.org
