@@ -131,7 +131,7 @@ endfunction()
 # - CHECK_* and RENAME_LINUX: the commands that check a download against
 #   SHA256SUMS and give a renamed one its name back (cmake/downloads.cmake);
 # - WRITE_ERROR_PREFIX and CAUSE_*: the write errors
-#   (cmake/write-errors.cmake), as the case table expects them, except
+#   (cmake/behaviour.cmake), as the case table expects them, except
 #   CAUSE_READER_GONE_WINDOWS, where the case table accepts any cause;
 #   CAUSE_LOST in the words of C_LIBRARY, the download's C library;
 # - WINDOWS_DLLS: the DLLs that a Windows build may import from
@@ -191,7 +191,7 @@ function(write_archive_texts)
     which_linux_download(WHICH_DOWNLOAD)
   endif()
 
-  include(${PROJECT_SOURCE_DIR}/cmake/write-errors.cmake)
+  include(${PROJECT_SOURCE_DIR}/cmake/behaviour.cmake)
   set(WRITE_ERROR_PREFIX "${write_error_prefix}")
   set(CAUSE_FULL "${write_error_full}")
   set(CAUSE_CLOSED "${write_error_closed}")

@@ -60,6 +60,43 @@ if(NOT KIND MATCHES "^(configure|build|test|package|workflow)$")
   message(FATAL_ERROR "build-facts.cmake: -DKIND must be configure, build, test, package or workflow")
 endif()
 file(READ "${CMAKE_CURRENT_LIST_DIR}/../CMakePresets.json" json)
+
+# The scripts take a build's presets of every kind by one name, and its
+# folder as build/<name>: each visible configure preset has a build, test
+# and workflow preset of its name that use it, and a package preset uses
+# the configure preset of its own name.
+set(configure_names "")
+visible_presets(indexes "${json}" configure)
+foreach(i IN LISTS indexes)
+  string(JSON name GET "${json}" configurePresets ${i} name)
+  list(APPEND configure_names "${name}")
+endforeach()
+foreach(kind IN ITEMS build test package workflow)
+  visible_presets(indexes "${json}" ${kind})
+  set(names "")
+  foreach(i IN LISTS indexes)
+    string(JSON name GET "${json}" ${kind}Presets ${i} name)
+    if(kind STREQUAL "workflow")
+      string(JSON uses GET "${json}" ${kind}Presets ${i} steps 0 name)
+    else()
+      string(JSON uses GET "${json}" ${kind}Presets ${i} configurePreset)
+    endif()
+    if(NOT uses STREQUAL name OR NOT name IN_LIST configure_names)
+      message(FATAL_ERROR "CMakePresets.json: the ${kind} preset ${name} uses the configure"
+        " preset ${uses}: each must use the configure preset of its own name")
+    endif()
+    list(APPEND names "${name}")
+  endforeach()
+  if(NOT kind STREQUAL "package")
+    foreach(name IN LISTS configure_names)
+      if(NOT name IN_LIST names)
+        message(FATAL_ERROR "CMakePresets.json: the configure preset ${name} has no ${kind}"
+          " preset of its name")
+      endif()
+    endforeach()
+  endif()
+endforeach()
+
 visible_presets(indexes "${json}" ${KIND})
 set(names "")
 foreach(i IN LISTS indexes)

@@ -141,7 +141,7 @@ foreach(variable IN LISTS variables)
   endif()
 endforeach()
 
-# download_file(VARIABLE SYSTEM VERSION): the file name of the download's
+# download_file(VARIABLE DOWNLOAD VERSION): the file name of the download's
 # archive: a zip for Windows, a gzipped tar for Linux.
 function(download_file variable download version)
   if(download MATCHES "^win")

@@ -2,7 +2,7 @@
 # marker lines, and leaves the prose around them alone:
 # - "downloads", from cmake/downloads.cmake;
 # - "behaviour", what the program does, with its write errors from
-#   cmake/write-errors.cmake;
+#   cmake/behaviour.cmake;
 # - "platforms", each configure preset that is not hidden.
 # Also checks that the README names the Debian releases of
 # cmake/version.cmake.
@@ -14,7 +14,7 @@
 #     (the test readme_tables)
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/downloads.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/write-errors.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/behaviour.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/build-facts.cmake)
 
 # platforms_table(VARIABLE): the table of builds, in Markdown: each visible
@@ -25,7 +25,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/build-facts.cmake)
 function(platforms_table variable)
   file(READ "${CMAKE_CURRENT_LIST_DIR}/../CMakePresets.json" json)
   visible_presets(indexes "${json}" configure)
-  set(table "| preset | what it builds | download | run here through |\n|---|---|---|---|\n")
+  set(table "| preset | what it builds | download | runs here through |\n|---|---|---|---|\n")
   set(made "")
   foreach(i IN LISTS indexes)
     string(JSON name GET "${json}" configurePresets ${i} name)

@@ -7,7 +7,7 @@
 //   FAULT_CLOSE_IGNORED  the write checked, but a failed close ignored: it
 //                        writes the 6 right, and only its status is wrong
 // Built beside the program in every build, never shipped. WRITE_ERROR_PREFIX
-// is the program's (cmake/write-errors.cmake).
+// is the program's (cmake/behaviour.cmake).
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>

@@ -115,20 +115,25 @@ step() {
 # The win32 step is the longest (in a qemu guest, where the kernel runs no
 # 32-bit code), so it runs beside the others, and its log is shown when it
 # has ended.
-group_start cmake --workflow --preset win32 >"$logs/win32.log" 2>&1 {lock}>&-
-win32=$!
-win32_start=$SECONDS
+win32=
+if [[ " ${workflows[*]} " == *" win32 "* ]]; then
+  group_start cmake --workflow --preset win32 >"$logs/win32.log" 2>&1 {lock}>&-
+  win32=$!
+  win32_start=$SECONDS
+fi
 for preset in "${workflows[@]}"; do
   [[ $preset == win32 ]] || step "$preset" cmake --workflow --preset "$preset"
 done
 # Ten runs only show that the benchmark works; nothing is judged by their
 # times.
 step benchmark bash bench/startup.sh --runs 10
-echo "=== win32"
-status=0
-wait_step win32 "$win32" "$win32_start" || status=$?
-cat "$logs/win32.log"
-tally win32 "$status"
+if [[ -n $win32 ]]; then
+  echo "=== win32"
+  status=0
+  wait_step win32 "$win32" "$win32_start" || status=$?
+  cat "$logs/win32.log"
+  tally win32 "$status"
+fi
 # The release files: collected from the workflows' packages, checked
 # against the executables that the case tables passed, and built again.
 step dist bash packaging/dist.sh --collect

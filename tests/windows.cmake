@@ -33,8 +33,12 @@ if(windows_build STREQUAL "win32")
   # long as a table (docs/testing.md has the times).
   set(guest_time_limit 1200)
   set(guest_prefix_time_limit 1500)
-  if(NOT guest_time_limit GREATER table_time_limit)
-    message(FATAL_ERROR "a guest's time limit must leave time for its boot beside the table's")
+  # The guest's boot took at most 19 s in docs/testing.md's measurements,
+  # on one core beside three busy loops: 60 s leaves room for Wine's start.
+  math(EXPR guest_time_needed "${table_time_limit} + 60")
+  if(guest_time_limit LESS guest_time_needed)
+    message(FATAL_ERROR "a guest's time limit (${guest_time_limit} s) must leave 60 s for its"
+      " boot beside the table's (${table_time_limit} s)")
   endif()
   # The RUNNER of wine.sh's prefix mode, after its own "--".
   set(prefix_maker_runner

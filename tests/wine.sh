@@ -17,8 +17,8 @@
 #          the same DIR waits for it.
 # Exit status: COMMAND's; 125 when Wine cannot be set up; 2 for a usage error.
 # Example: the case table against test.exe, from build/win64 after its
-# build (T=$PWD/wine-prefix.tar, P=$PWD/wine-prefix):
-#   bash ../../tests/wine.sh win64 prefix "$T"
+# build, which has made the prefix (T=$PWD/wine-prefix.tar,
+# P=$PWD/wine-prefix; only if T is missing: wine.sh win64 prefix "$T"):
 #   bash ../../tests/wine.sh win64 run "$T" --prefix "$P" -- \
 #     tests/host-case-table/case_table --program "$PWD/test.exe" --windows \
 #     --skip "LoaderVariables=under Wine" --skip "StdoutCloseFails=under Wine" \
@@ -26,15 +26,16 @@
 # Under Wine the table skips those two cases (tests/CMakeLists.txt says
 # why); its last line says whether every other case passed. With
 # --program "$PWD/tests/faulty_line_end.exe" --caught-by NoArguments it
-# runs that faulty build through its case instead.
+# runs that faulty build through its case instead; with
+# --gtest_filter='*/StdoutDevFull' before --emulator, that case alone.
 # For win32, from build/win32: 32-bit Wine needs a kernel that runs 32-bit
 # code, and tests/guest/i386.sh runs the command in a qemu guest where this
-# kernel runs none. End the first command with the RUNNER that
+# kernel runs none. End the prefix command with the RUNNER that
 # tests/windows.cmake gives (prefix_maker_runner)
 #   -- bash ../../tests/guest/i386.sh --image "$PWD/guest" --writable "$PWD" \
 #      --time-limit SECONDS --
 # and put bash ../../tests/guest/i386.sh --image "$PWD/guest" -- in front of
-# the second.
+# the run command.
 set -euo pipefail
 
 usage="usage: wine.sh win32|win64 prefix TAR [-- RUNNER...] | wine.sh win32|win64 run TAR --prefix DIR -- COMMAND [ARG]..."

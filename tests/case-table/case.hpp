@@ -72,7 +72,7 @@ inline constexpr Out Out::Pipe{Made::Pipe};
 inline constexpr Out Out::File{Made::File};
 inline constexpr Out Out::Terminal{Made::Terminal};
 inline constexpr Out Out::DevNull{Made::Opened, "/dev/null"};
-// The causes are compiled in from cmake/write-errors.cmake, where the README
+// The causes are compiled in from cmake/behaviour.cmake, where the README
 // and the archives' README.txt take them from too.
 inline constexpr Out Out::DevFull{Made::Opened, "/dev/full", WRITE_ERROR_FULL};
 inline constexpr Out Out::Closed{Made::Closed, nullptr, WRITE_ERROR_CLOSED};

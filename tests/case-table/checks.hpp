@@ -10,7 +10,7 @@ constexpr unsigned short terminal_rows = 24;
 constexpr unsigned short terminal_columns = 80;
 
 // What the program writes before the cause of a write error
-// (cmake/write-errors.cmake).
+// (cmake/behaviour.cmake).
 inline const std::string write_error_prefix = WRITE_ERROR_PREFIX;
 
 // Shows bytes the way a reader can compare them: printable ones as they are,

@@ -3,8 +3,9 @@
 # Wine, for the win32 table): directly where this kernel does, else in a
 # qemu guest (run.sh) whose kernel does. It says on standard error which
 # way it ran and why. The test is a tiny 32-bit program, built with gcc -m32
-# and run. The linux-i386 build needs none of this: qemu-i386 runs its
-# 32-bit Linux code on any kernel.
+# and run: assembler alone, with -nostdlib, so it needs no multilib. The
+# linux-i686 build needs none of this: qemu-i386 runs its 32-bit Linux code
+# on any kernel.
 #
 # usage: i386.sh [RUN.SH OPTION]... -- COMMAND [ARG]...
 #          the options are run.sh's (--image, --writable, --time-limit, --cpus), for

@@ -1,9 +1,13 @@
-# The program's write errors, written once: the prefix that it writes
-# before a cause, and the causes, in its C libraries' words. The case table
-# is compiled with them and holds the program to them; test.cpp writes the
-# prefix itself, and the rows of tests/case-table/checks_test.cpp spell it
-# out, as the inputs that they are. The faulty builds, the README's table
-# and each archive's README.txt take them from here.
+# What the program does, written once: the prefix that it writes before
+# the cause of a write error, the causes in its C libraries' words, and the
+# README's table of its behaviour (behaviour_table). The case table is
+# compiled with the prefix and causes and holds the program to them;
+# test.cpp writes the prefix itself, and the rows of
+# tests/case-table/checks_test.cpp spell it out, as the inputs that they
+# are. The faulty builds, the README's table and each archive's README.txt
+# take them from here; the archives' "What it reports" sections
+# (packaging/README-*.txt.in) say the rest of the behaviour in words of
+# their own, to change by hand with a case.
 
 set(write_error_prefix "test: write error: ")
 
