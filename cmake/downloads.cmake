@@ -4,7 +4,8 @@
 
 # Each download, by the end of its archive's name, in the order of the
 # tables.
-set(downloads linux-x86_64 linux-i686 linux-aarch64 linux-arm linux-riscv64 win32 win64)
+set(downloads linux-x86_64 linux-i686 linux-aarch64 linux-arm linux-riscv64 linux-ppc64le
+  linux-s390x linux-mips64el win32 win64)
 
 # How each Linux download is built and tested here; its preset names it
 # (PROGRAM_DOWNLOAD) and its toolchain file.
@@ -15,7 +16,8 @@ set(downloads linux-x86_64 linux-i686 linux-aarch64 linux-arm linux-riscv64 win3
 #   build uses which musl-dev.
 # - emulator: the qemu-user program that runs its tests.
 # - cpus: qemu's names for the processors to emulate, the oldest that the
-#   download's words name first. The case table runs once on each.
+#   download's words name first (qemu_cpu, below, gives qemu the -cpu of
+#   each). The case table runs once on each.
 set(download_linux-x86_64_musl_specs /usr/lib/x86_64-linux-musl/musl-gcc.specs)
 set(download_linux-i686_musl_specs /usr/lib/i386-linux-musl/musl-gcc.specs)
 set(download_linux-i686_emulator qemu-i386)
@@ -28,6 +30,27 @@ set(download_linux-arm_emulator qemu-arm)
 set(download_linux-arm_cpus arm926 arm1176)
 set(download_linux-riscv64_emulator qemu-riscv64)
 set(download_linux-riscv64_cpus sifive-u54)
+set(download_linux-ppc64le_musl_specs /usr/lib/powerpc64le-linux-musl/musl-gcc.specs)
+set(download_linux-ppc64le_emulator qemu-ppc64le)
+set(download_linux-ppc64le_cpus power8)
+set(download_linux-s390x_musl_specs /usr/lib/s390x-linux-musl/musl-gcc.specs)
+set(download_linux-s390x_emulator qemu-s390x)
+set(download_linux-s390x_cpus z196-base)
+# Debian 13 has no mips64el, and so no musl for it: linked against glibc,
+# which Debian's cross compiler brings on both releases.
+set(download_linux-mips64el_emulator qemu-mips64el)
+set(download_linux-mips64el_cpus MIPS64R2-generic Loongson-3A1000)
+
+# What qemu's -cpu is given for one of the cpus whose name alone does not
+# start it, qemu_cpu_<cpu>. Without KVM, qemu (7.2 in Debian 12, 10.0 in
+# Debian 13) refuses each of its models of the z196 while a facility that
+# it cannot emulate is on: decimal floating point (dfp, dfphp, pfpo), the
+# extensions of hexadecimal floating point (hfpm, hfpue), the DES and SHA-1
+# functions of the crypto facility, the parsing and CMPSC enhancements, and
+# facilities of the operating system's. The z196's base model with those
+# turned off keeps the rest of the z196, and lacks the vector facility of
+# the z13 and later: a program built for the z13 stops on it.
+set(qemu_cpu_z196-base "z196-base,klmd-sha-1=off,kimd-sha-1=off,km-tdea-192=off,km-tdea-128=off,km-dea=off,kmc-tdea-192=off,kmc-tdea-128=off,kmc-dea=off,kmac-tdea-192=off,kmac-tdea-128=off,kmac-dea=off,dateh2=off,cmpsceh=off,pfpo=off,dfphp=off,dfp=off,emon=off,parseh=off,hfpue=off,hfpm=off,nonqks=off,csske=off,asnlxr=off,tods=off")
 
 # What each runs on, for the people who choose one. A Linux download's words
 # must name each of its cpus by its processor_name (checked below).
@@ -40,6 +63,12 @@ set(download_linux-arm_runs_on
   "Linux on 32-bit ARM, ARMv5TE (ARM926) or later, Debian's armel and armhf alike (every Raspberry Pi with a 32-bit system, the Pi 1 and Zero with their ARM1176 included)")
 set(download_linux-riscv64_runs_on
   "Linux on 64-bit RISC-V, RV64GC, from the SiFive U54 on (VisionFive 2, Milk-V, Lichee Pi 4A and other boards)")
+set(download_linux-ppc64le_runs_on
+  "Linux on 64-bit little-endian POWER, POWER8 or later (IBM Power Systems and other POWER servers)")
+set(download_linux-s390x_runs_on
+  "Linux on IBM Z (s390x), z196 or later (IBM Z mainframes from the zEnterprise 196 on, and LinuxONE)")
+set(download_linux-mips64el_runs_on
+  "Linux on 64-bit little-endian MIPS, MIPS64r2 or later but not MIPS64r6 (Loongson 3A1000 to 3A4000 and other boards)")
 set(download_win32_runs_on "Windows XP or later, 32-bit or 64-bit")
 set(download_win64_runs_on "64-bit Windows, Windows XP Professional x64 Edition or later")
 
@@ -49,6 +78,10 @@ set(processor_name_cortex-a53 "Cortex-A53")
 set(processor_name_arm926 "ARM926")
 set(processor_name_arm1176 "ARM1176")
 set(processor_name_sifive-u54 "SiFive U54")
+set(processor_name_power8 "POWER8")
+set(processor_name_z196-base "z196")
+set(processor_name_MIPS64R2-generic "MIPS64r2")
+set(processor_name_Loongson-3A1000 "Loongson 3A1000")
 
 # What a computer says that tells which download fits it: on Linux, what
 # `uname -m` prints and, on Debian and the systems made from it, `dpkg
@@ -63,6 +96,15 @@ set(download_linux-arm_uname "armv8l, armv7l, armv6l, armv5tel, armv5tejl")
 set(download_linux-arm_dpkg "armhf, armel")
 set(download_linux-riscv64_uname "riscv64")
 set(download_linux-riscv64_dpkg "riscv64")
+set(download_linux-ppc64le_uname "ppc64le")
+set(download_linux-ppc64le_dpkg "ppc64el")
+set(download_linux-s390x_uname "s390x")
+set(download_linux-s390x_dpkg "s390x")
+# 64-bit MIPS prints mips64 whether it is little-endian or big-endian; the
+# download runs only on a little-endian one (README-linux.txt.in says how to
+# tell).
+set(download_linux-mips64el_uname "mips64 (little-endian)")
+set(download_linux-mips64el_dpkg "mips64el")
 set(download_win32_system_type "32-bit operating system (the 32-bit zip runs on 64-bit Windows too)")
 set(download_win64_system_type "64-bit operating system")
 
@@ -132,14 +174,24 @@ foreach(download IN LISTS downloads)
   endforeach()
 endforeach()
 foreach(variable IN LISTS variables)
-  if(variable MATCHES "^processor_name_(.+)$")
-    list(FIND processors_used "${CMAKE_MATCH_1}" used)
+  if(variable MATCHES "^(processor_name|qemu_cpu)_(.+)$")
+    list(FIND processors_used "${CMAKE_MATCH_2}" used)
     if(used EQUAL -1)
       message(FATAL_ERROR "cmake/downloads.cmake: ${variable} names a processor that no"
         " download's cpus hold")
     endif()
   endif()
 endforeach()
+
+# qemu_cpu(VARIABLE CPU): what qemu's -cpu is given for one of the cpus:
+# its qemu_cpu_<cpu>, else its name.
+function(qemu_cpu variable cpu)
+  if(DEFINED qemu_cpu_${cpu})
+    set(${variable} "${qemu_cpu_${cpu}}" PARENT_SCOPE)
+  else()
+    set(${variable} "${cpu}" PARENT_SCOPE)
+  endif()
+endfunction()
 
 # download_file(VARIABLE DOWNLOAD VERSION): the file name of the download's
 # archive: a zip for Windows, a gzipped tar for Linux.

@@ -68,7 +68,12 @@ musl-dev:arm64           /usr/lib/aarch64-linux-musl/musl-gcc.specs
 g++-arm-linux-gnueabi    arm-linux-gnueabi-g++     # 32-bit ARM Linux (ARMv5TE, soft float)
 musl-dev:armel           /usr/lib/arm-linux-musleabi/musl-gcc.specs
 g++-riscv64-linux-gnu    riscv64-linux-gnu-g++     # 64-bit RISC-V Linux, with glibc: Debian 12 has no musl for it
-qemu-user      qemu-i386 qemu-aarch64 qemu-arm qemu-riscv64  # running them
+g++-powerpc64le-linux-gnu  powerpc64le-linux-gnu-g++  # 64-bit little-endian POWER Linux (POWER8)
+musl-dev:ppc64el         /usr/lib/powerpc64le-linux-musl/musl-gcc.specs
+g++-s390x-linux-gnu      s390x-linux-gnu-g++       # IBM Z Linux (z196)
+musl-dev:s390x           /usr/lib/s390x-linux-musl/musl-gcc.specs
+g++-mips64el-linux-gnuabi64  mips64el-linux-gnuabi64-g++  # 64-bit little-endian MIPS Linux, with glibc: Debian 13 has no mips64el
+qemu-user      qemu-i386 qemu-aarch64 qemu-arm qemu-riscv64 qemu-ppc64le qemu-s390x qemu-mips64el  # running them
 hyperfine      hyperfine              # the start-up benchmark
 busybox        /bin/busybox
 time           /usr/bin/time
