@@ -23,36 +23,15 @@ set(write_error_reader_gone "Broken pipe")
 # error, and the case table takes any. Under Wine, msvcrt.dll gives EINVAL
 # (Windows's own may differ), which the Windows README.txt names.
 set(write_error_reader_gone_windows "Invalid argument")
-# A write reported lost when the file is closed (EIO), in the words of each
-# C library that a Linux download links (cmake/downloads.cmake says which).
+# A write reported lost when the file is closed (EIO): musl's words, which
+# every Linux download carries, and glibc's, for the builds here that link
+# it.
 set(write_error_lost_musl "I/O error")
 set(write_error_lost_glibc "Input/output error")
 
 # behaviour_table(VARIABLE): the table of what the program does, in Markdown.
 function(behaviour_table variable)
   set(prefix "${write_error_prefix}")
-  # The EIO words of each C library that a Linux download carries, with
-  # the downloads that carry it.
-  include(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/downloads.cmake)
-  set(libraries "")
-  foreach(download IN LISTS downloads)
-    if(download MATCHES "^linux-")
-      list(APPEND libraries ${download_${download}_c_library})
-    endif()
-  endforeach()
-  list(REMOVE_DUPLICATES libraries)
-  set(lost "")
-  foreach(library IN LISTS libraries)
-    set(carriers "")
-    foreach(download IN LISTS downloads)
-      if(download MATCHES "^linux-" AND download_${download}_c_library STREQUAL library)
-        list(APPEND carriers "`${download}`")
-      endif()
-    endforeach()
-    list(JOIN carriers ", " carriers)
-    list(APPEND lost "`${write_error_lost_${library}}` from the downloads with ${library} (${carriers})")
-  endforeach()
-  list(JOIN lost ", " lost)
   set(table "| condition | standard output | standard error | exit status |\n|---|---|---|---|\n")
   string(APPEND table
     "| any arguments, any environment, standard input anything or closed | `6` | empty | 0 |\n"
@@ -60,8 +39,8 @@ function(behaviour_table variable)
     "| standard output full (`/dev/full`) | nothing | `${prefix}${write_error_full}` | 1 |\n"
     "| standard output closed | nothing | `${prefix}${write_error_closed}` | 1 |\n"
     "| standard output a file whose system reports the write lost only when it is closed"
-    " (a network file system, a disk quota) | `6`, not stored | `${prefix}` and the cause,"
-    " ${lost} | 1 |\n"
+    " (a network file system, a disk quota) | `6`, not stored | `${prefix}` and the cause"
+    " (`${write_error_lost_musl}` from the Linux downloads) | 1 |\n"
     "| a pipe whose reader has gone, SIGPIPE ignored (always, on Windows) | nothing |"
     " `${prefix}` and the cause (`${write_error_reader_gone}` from the Linux downloads) | 1 |\n"
     "| a pipe whose reader has gone, SIGPIPE at its default (Linux) | nothing | empty |"

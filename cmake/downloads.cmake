@@ -10,10 +10,13 @@ set(downloads linux-x86_64 linux-i686 linux-aarch64 linux-arm linux-riscv64 linu
 # How each Linux download is built and tested here; its preset names it
 # (PROGRAM_DOWNLOAD) and its toolchain file.
 # - musl_specs: the musl-gcc.specs of Debian's musl-dev for its
-#   architecture, through which it is linked statically with musl; without
-#   one, with glibc (linux-riscv64: Debian 12 has no musl for RISC-V). The
+#   architecture, through which it is linked statically with musl. The
 #   path is written in full so that tests/check-packages.sh sees which
 #   build uses which musl-dev.
+# - musl_source_on: the Debian releases that have no musl-dev for its
+#   architecture; there the build makes it from the release's own musl
+#   source package (cmake/musl-from-source.cmake), for the architecture
+#   that its dpkg names.
 # - emulator: the qemu-user program that runs its tests.
 # - cpus: qemu's names for the processors to emulate, the oldest that the
 #   download's words name first (qemu_cpu, below, gives qemu the -cpu of
@@ -28,6 +31,8 @@ set(download_linux-aarch64_cpus cortex-a53)
 set(download_linux-arm_musl_specs /usr/lib/arm-linux-musleabi/musl-gcc.specs)
 set(download_linux-arm_emulator qemu-arm)
 set(download_linux-arm_cpus arm926 arm1176)
+set(download_linux-riscv64_musl_specs /usr/lib/riscv64-linux-musl/musl-gcc.specs)
+set(download_linux-riscv64_musl_source_on 12)
 set(download_linux-riscv64_emulator qemu-riscv64)
 set(download_linux-riscv64_cpus sifive-u54)
 set(download_linux-ppc64le_musl_specs /usr/lib/powerpc64le-linux-musl/musl-gcc.specs)
@@ -36,8 +41,8 @@ set(download_linux-ppc64le_cpus power8)
 set(download_linux-s390x_musl_specs /usr/lib/s390x-linux-musl/musl-gcc.specs)
 set(download_linux-s390x_emulator qemu-s390x)
 set(download_linux-s390x_cpus z196-base)
-# Debian 13 has no mips64el, and so no musl for it: linked against glibc,
-# which Debian's cross compiler brings on both releases.
+set(download_linux-mips64el_musl_specs /usr/lib/mips64el-linux-musl/musl-gcc.specs)
+set(download_linux-mips64el_musl_source_on 13)
 set(download_linux-mips64el_emulator qemu-mips64el)
 set(download_linux-mips64el_cpus MIPS64R2-generic Loongson-3A1000)
 
@@ -128,7 +133,7 @@ set(download_win64_oldest_windows "Windows XP Professional x64 Edition")
 set(download_win64_oldest_windows_version 5.2)
 
 # Checks the facts above wherever this file is read, and sets each Linux
-# download's C library, download_<download>_c_library: musl or glibc.
+# download's C library, download_<download>_c_library: musl.
 get_cmake_property(variables VARIABLES)
 set(processors_used "")
 foreach(download IN LISTS downloads)
@@ -150,10 +155,17 @@ foreach(download IN LISTS downloads)
     endif()
     continue()
   endif()
-  if(download_${download}_musl_specs)
-    set(download_${download}_c_library musl)
-  else()
-    set(download_${download}_c_library glibc)
+  # Every Linux download carries musl, so that all say the same of their
+  # errors.
+  if(NOT download_${download}_musl_specs)
+    message(FATAL_ERROR "cmake/downloads.cmake: ${download} has no musl_specs")
+  endif()
+  set(download_${download}_c_library musl)
+  if(DEFINED download_${download}_musl_source_on AND
+      NOT download_${download}_dpkg MATCHES "^[a-z0-9]+$")
+    message(FATAL_ERROR "cmake/downloads.cmake: ${download} makes musl from source on Debian"
+      " ${download_${download}_musl_source_on}, for the architecture that its dpkg names,"
+      " which must be one: ${download_${download}_dpkg}")
   endif()
   if(download_${download}_emulator STREQUAL "" AND NOT download_${download}_cpus STREQUAL "")
     message(FATAL_ERROR "cmake/downloads.cmake: ${download} names cpus and no emulator")

@@ -68,12 +68,13 @@ find_owners() {
 # - the specs file given to the link;
 # - the files that the linker took in, as its trace names them, less the
 #   program's own objects and the archives that it took nothing from. The
-#   link is made again in SCRATCH for the trace, and must give the build's
-#   executable byte for byte;
+#   link is made again in SCRATCH for the trace, with the build's last step
+#   after it, and must give the build's executable byte for byte;
+# - the program of that last step;
 # - the programs that write the archive (archive_tools).
 made_with() {
   local dir=$1 scratch=$2 link output="" program word file line
-  local -a words depfiles files=()
+  local -a words depfiles finish files=()
   local -A taken=()
   link=$dir/CMakeFiles/program.dir/link.txt
   [[ -f $link ]] || { echo "dist.sh: no $link: build $dir first" >&2; return 1; }
@@ -110,6 +111,13 @@ made_with() {
   # With -t twice the linker names every input file and, as (ARCHIVE)MEMBER,
   # each member that it takes from an archive.
   (cd "$scratch" && "${words[@]}" -Wl,-t,-t) >"$scratch/trace"
+  # The build's last step after the link, if any (program_finish in
+  # CMakeLists.txt), one word a line.
+  if [[ -f $dir/CMakeFiles/program.dir/finish.txt ]]; then
+    mapfile -t finish <"$dir/CMakeFiles/program.dir/finish.txt"
+    "${finish[@]}" "$scratch/$output"
+    files+=("${finish[0]}")
+  fi
   if ! cmp -s "$scratch/$output" "$dir/$output"; then
     echo "dist.sh: the link of $dir/$output, made again, gives another executable:" \
       "build $dir again" >&2
@@ -130,6 +138,15 @@ made_with() {
   files+=("${words[@]}")
 
   realpath -e -- "${files[@]}" || { echo "dist.sh: a file that made $dir is missing" >&2; return 1; }
+}
+
+# not_made_here: the lines of standard input but the files under a build's
+# musl/root/.
+not_made_here() {
+  local file
+  while IFS= read -r file; do
+    [[ $file == "$PWD"/build/*/musl/root/* ]] || printf '%s\n' "$file"
+  done
 }
 
 # write_toolchain: the toolchain file, for the presets in the array packaged
@@ -161,16 +178,22 @@ write_toolchain() {
     wait "$job" || failed=1
   done
   ((failed == 0)) || return 1
-  mapfile -t made < <(cat "$work"/*.files | sort -u)
+  # The files of a musl-dev that a build made from its source package
+  # (cmake/musl-from-source.sh) are no package's: the build's musl/packages
+  # names the source package and what built it instead.
+  mapfile -t made < <(cat "$work"/*.files | sort -u | not_made_here)
   find_owners "${made[@]}"
   for i in $order; do
     preset=${packaged[i]}
-    mapfile -t made < <(sort -u "$work/$preset.files")
+    mapfile -t made < <(sort -u "$work/$preset.files" | not_made_here)
     mapfile -t packages < <(for file in "${made[@]}"; do echo "${owner_of[$file]//, /$'\n'}"; done |
       sort -u)
     echo
     echo "${files[i]##*/}"
-    dpkg-query -W -f='    ${Package} ${Version} ${Architecture}\n' "${packages[@]}" | LC_ALL=C sort -u
+    {
+      dpkg-query -W -f='    ${Package} ${Version} ${Architecture}\n' "${packages[@]}"
+      [[ ! -f build/$preset/musl/packages ]] || sed 's/^/    /' "build/$preset/musl/packages"
+    } | LC_ALL=C sort -u
   done
 }
 

@@ -67,17 +67,31 @@ g++-aarch64-linux-gnu    aarch64-linux-gnu-g++     # 64-bit ARM Linux
 musl-dev:arm64           /usr/lib/aarch64-linux-musl/musl-gcc.specs
 g++-arm-linux-gnueabi    arm-linux-gnueabi-g++     # 32-bit ARM Linux (ARMv5TE, soft float)
 musl-dev:armel           /usr/lib/arm-linux-musleabi/musl-gcc.specs
-g++-riscv64-linux-gnu    riscv64-linux-gnu-g++     # 64-bit RISC-V Linux, with glibc: Debian 12 has no musl for it
+g++-riscv64-linux-gnu    riscv64-linux-gnu-g++     # 64-bit RISC-V Linux
 g++-powerpc64le-linux-gnu  powerpc64le-linux-gnu-g++  # 64-bit little-endian POWER Linux (POWER8)
 musl-dev:ppc64el         /usr/lib/powerpc64le-linux-musl/musl-gcc.specs
 g++-s390x-linux-gnu      s390x-linux-gnu-g++       # IBM Z Linux (z196)
 musl-dev:s390x           /usr/lib/s390x-linux-musl/musl-gcc.specs
-g++-mips64el-linux-gnuabi64  mips64el-linux-gnuabi64-g++  # 64-bit little-endian MIPS Linux, with glibc: Debian 13 has no mips64el
+g++-mips64el-linux-gnuabi64  mips64el-linux-gnuabi64-g++  # 64-bit little-endian MIPS Linux
+dpkg-dev       dpkg-source dpkg-buildpackage dpkg-architecture  # musl-dev made from its source package where a release has none
+debhelper      dh
+debian-keyring /usr/share/keyrings/debian-maintainers.gpg  # that source package's signature
 qemu-user      qemu-i386 qemu-aarch64 qemu-arm qemu-riscv64 qemu-ppc64le qemu-s390x qemu-mips64el  # running them
 hyperfine      hyperfine              # the start-up benchmark
 busybox        /bin/busybox
 time           /usr/bin/time
 EOF
+  release_only_table
+}
+
+# The musl-dev of an architecture that only one of the Debian releases has;
+# on the other, the build makes it from that release's own source package
+# (musl_source_on, cmake/downloads.cmake).
+release_only_table() {
+  case $(debian_release) in
+  12) echo "musl-dev:mips64el        /usr/lib/mips64el-linux-musl/musl-gcc.specs" ;;
+  13) echo "musl-dev:riscv64         /usr/lib/riscv64-linux-musl/musl-gcc.specs" ;;
+  esac
 }
 
 # packages TABLE: the packages of a table, one a line.
