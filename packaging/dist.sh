@@ -78,8 +78,10 @@ made_with() {
   local -A taken=()
   link=$dir/CMakeFiles/program.dir/link.txt
   [[ -f $link ]] || { echo "dist.sh: no $link: build $dir first" >&2; return 1; }
-  # The command that links the program is the last line.
-  read -ra words < <(tail -n 1 "$link")
+  # The command that links the program is the last line, a shell's words:
+  # xargs takes their quotes as the shell would (a path with a space is in
+  # double quotes).
+  mapfile -t words < <(tail -n 1 "$link" | xargs printf '%s\n')
   files+=("${words[0]}")
   for program in cc1plus as collect2 ld; do
     file=$("${words[0]}" -print-prog-name="$program")
