@@ -41,3 +41,42 @@ if("$ENV{TMPDIR}" MATCHES "['\";\\\\]")
   set(ENV{TMPDIR} .)
 endif()
 set(CMAKE_PROJECT_INCLUDE "${CMAKE_CURRENT_LIST_DIR}/after-project.cmake")
+
+# The presets name each build's generator, compiler (its toolchain file),
+# flags and build type, so that what a builder's environment sets of them
+# changes no download's bytes: say which of them the environment set for
+# nothing.
+set(unused "")
+foreach(variable IN ITEMS CC CFLAGS)
+  if(NOT "$ENV{${variable}}" STREQUAL "")
+    list(APPEND unused ${variable})
+  endif()
+endforeach()
+if(NOT "$ENV{CXX}" STREQUAL "" AND DEFINED CACHE{CMAKE_TOOLCHAIN_FILE})
+  list(APPEND unused CXX)
+endif()
+foreach(pair IN ITEMS CXXFLAGS=CMAKE_CXX_FLAGS
+    LDFLAGS=CMAKE_EXE_LINKER_FLAGS CMAKE_TOOLCHAIN_FILE=CMAKE_TOOLCHAIN_FILE
+    CMAKE_BUILD_TYPE=CMAKE_BUILD_TYPE CMAKE_EXPORT_COMPILE_COMMANDS=CMAKE_EXPORT_COMPILE_COMMANDS)
+  string(REPLACE "=" ";" pair "${pair}")
+  list(GET pair 0 variable)
+  list(GET pair 1 setting)
+  if(NOT "$ENV{${variable}}" STREQUAL "" AND DEFINED CACHE{${setting}}
+      AND NOT "$ENV{${variable}}" STREQUAL "$CACHE{${setting}}")
+    list(APPEND unused ${variable})
+  endif()
+endforeach()
+if(NOT "$ENV{CMAKE_GENERATOR}" STREQUAL "" AND NOT "$ENV{CMAKE_GENERATOR}" STREQUAL CMAKE_GENERATOR)
+  foreach(variable IN ITEMS CMAKE_GENERATOR CMAKE_GENERATOR_PLATFORM CMAKE_GENERATOR_TOOLSET
+      CMAKE_GENERATOR_INSTANCE)
+    if(NOT "$ENV{${variable}}" STREQUAL "")
+      list(APPEND unused ${variable})
+    endif()
+  endforeach()
+endif()
+if(unused)
+  list(JOIN unused ", " unused)
+  message(STATUS "Not used, though the environment sets them: ${unused}. The project builds"
+    " C++ alone, and this build's preset names its generator, compiler, flags and build type"
+    " (CMakePresets.json).")
+endif()

@@ -32,7 +32,8 @@ mkdir -p "$elsewhere"
 git ls-files -z --cached --others --exclude-standard |
   tar --null --files-from=- --create --file=- | tar --extract --directory="$elsewhere"
 
-# A second later, elsewhere, in another time zone. The presets build side
+# A second later, elsewhere, in another time zone, with a builder's own
+# settings exported, which the presets must not take. The presets build side
 # by side, as many at once as there are processors: each build (configure,
 # one compile, one link) keeps only one busy. Each build's output goes to
 # its log; a failed build leaves a mark beside it, and the logs of those are
@@ -45,6 +46,8 @@ mapfile -t packaged < <(presets package)
 (
   cd "$elsewhere"
   export TZ=Pacific/Kiritimati
+  export CC=clang CXX=clang++ CFLAGS=-O0 CXXFLAGS="-O0 -g" LDFLAGS=-Wl,--build-id=sha1 \
+    CMAKE_GENERATOR=Ninja CMAKE_TOOLCHAIN_FILE=/nonexistent/toolchain.cmake CMAKE_BUILD_TYPE=Debug
   printf '%s\n' "${packaged[@]}" |
     xargs -r -n 1 -P "$(nproc)" bash -c "$build_one" build_one "$work" || exit 1
   failed=0

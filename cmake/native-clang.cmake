@@ -1,0 +1,2 @@
+# The native build with clang++ (the preset clang).
+set(CMAKE_CXX_COMPILER clang++)
