@@ -36,7 +36,7 @@ libvterm-dev   <vterm.h>              # the case table's screen of a terminal
 musl-dev       /usr/lib/x86_64-linux-musl/musl-gcc.specs  # the release build is linked against musl
 strace         strace                 # the trace of its system calls, a failed close
 mawk           awk                    # reads that trace (tests/check-syscalls.sh), measures README.txt lines
-git            git                    # the archive's file times, from the commit
+git            git                    # the archive's file times, from the commit; the benchmark's earlier downloads
 EOF
 }
 
@@ -58,7 +58,7 @@ libwine        /usr/lib/wine/wineserver  # the server of both
 gcc            gcc                    # whether the kernel runs 32-bit code (tests/guest/i386.sh)
 qemu-system-x86  qemu-system-x86_64   # a guest for 32-bit code, where the kernel runs none
 apt            apt-get apt-cache      # the guest's kernel and busybox, the benchmark's busybox-static
-binutils       readelf objcopy        # the guest's kernel: is the ELF inside it bootable; its modules' dependencies
+binutils       readelf objcopy as ld  # the guest's kernel: is the ELF inside it bootable, its modules' dependencies; the benchmark's hand-made program
 xz-utils       xz                     # its compressed modules
 zstd           zstd
 g++-i686-linux-gnu       i686-linux-gnu-g++        # 32-bit x86 Linux
