@@ -6,6 +6,9 @@
 //                        written
 //   FAULT_CLOSE_IGNORED  the write checked, but a failed close ignored: it
 //                        writes the 6 right, and only its status is wrong
+//   FAULT_READS_STDIN    it waits for a character on standard input first:
+//                        it never ends where nothing comes and nothing ends
+//                        the input
 // Built beside the program in every build, never shipped. WRITE_ERROR_PREFIX
 // is the program's (cmake/behaviour.cmake).
 #include <errno.h>
@@ -15,6 +18,9 @@
 int main()
 {
     const char *text = "456";
+#ifdef FAULT_READS_STDIN
+    (void)getchar();
+#endif
 #ifdef FAULT_LINE_END
     (void)printf("%s\n", text + 2);
 #else

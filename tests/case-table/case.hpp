@@ -134,5 +134,14 @@ struct Case {
 void PrintTo(const Case &c, std::ostream *os);
 
 // Starts the program (the target's, or another build of it) as the case
-// says, through the target's emulator, and collects what it did.
+// says, through the target's emulator, and collects what it did. A run
+// still going at its bound is stopped (CaseBound).
 void Launch(const Case &c, const Target &target, const std::string &program, Outcome &run);
+
+// How long the next run may take, in seconds: 20 times the longest run that
+// ended so far in this table, and at least 2 s; 30 s while no run has ended.
+// The bound grows with what the machine's load makes of the runs that it
+// measured, so a busy machine does not make a sound program fail; a
+// program that waits for ever fails in seconds. The table's --time-limit
+// stays the bound of the whole.
+double CaseBound();

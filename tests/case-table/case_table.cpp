@@ -34,7 +34,11 @@
 //                name a case
 //   --time-limit how long the whole table may take: a program still running
 //                when it has run out is stopped and its case fails, saying
-//                so, and no case starts after it (default: no limit)
+//                so, and no case starts after it (default: no limit). Each
+//                run has a bound of its own too, which grows with the
+//                runs that ended before it (CaseBound, case.hpp): a program
+//                that does not end fails its case in seconds, and the
+//                cases after it run.
 //   --emulator   the rest of the command line is a command that the program is
 //                run through (qemu, wine, valgrind)
 //
@@ -55,7 +59,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iomanip>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -67,6 +73,22 @@ void PrintTo(const Case &c, std::ostream *os)
 namespace {
 
 Target target;
+
+// Why a run that did not end was stopped: the table's time ran out, or the
+// run's own bound (CaseBound).
+std::string DidNotEnd(const Outcome &run)
+{
+    std::ostringstream why;
+    if (MonotonicSeconds() >= target.deadline) {
+        why << "the program did not end before the table's time limit of " << target.time_limit
+            << " s (--time-limit) ran out: stopped";
+    } else {
+        why << "the program did not end within " << std::fixed << std::setprecision(1) << run.bound
+            << " s, 20 times the longest run that ended before it (at least 2 s; 30 s before "
+               "any): stopped";
+    }
+    return why.str();
+}
 
 class Program : public testing::TestWithParam<Case> {};
 
@@ -100,8 +122,7 @@ TEST_P(Program, BehavesAsDocumented)
     }
     Outcome run;
     ASSERT_NO_FATAL_FAILURE(Launch(c, target, target.program, run));
-    ASSERT_TRUE(run.ending) << "the program did not end before the table's time limit of "
-                            << target.time_limit << " s (--time-limit) ran out: stopped";
+    ASSERT_TRUE(run.ending) << DidNotEnd(run);
     // An emulator that fails to start the program fails in its own words, on
     // the same standard error: a failed case shows all of it, whole.
     SCOPED_TRACE("the run ended with " + Describe(*run.ending) +
@@ -122,19 +143,36 @@ bool IsCase(const std::string &name)
 }
 
 // Runs the program, a faulty build (--caught-by), through the case made to
-// catch it, and returns whether the case told it apart from the program. The
-// run must end as every faulty build does in its case (status 0, nothing on
-// standard error), which shows that the faulty build ran and not an emulator
-// that failed to start it; and it must differ from what the case expects.
+// catch it, and returns whether the case told it apart from the program.
+// First the plain case, as a control: the faulty build must end there with
+// status 0 and nothing on standard error, which shows that it ran and not an
+// emulator that failed to start it, and gives the bound of the next run
+// (CaseBound). The run of the case must then not end within its bound, or
+// end as every faulty build does in its case (status 0, nothing on standard
+// error) and differ from what the case expects.
 bool CaughtByCase(const std::string &name)
 {
     const auto named = [&name](const Case &c) { return name == c.name; };
     const auto c = std::find_if(Cases().begin(), Cases().end(), named);
+    Outcome control;
+    Launch(Cases().front(), target, target.program, control);
+    if (testing::Test::HasFailure() || !control.ending || *control.ending != Exited(0) ||
+        !control.err.empty()) {
+        std::printf("case_table: %s: the faulty build did not end in the plain case %s with "
+                    "status 0 and nothing on standard error: it was not what ran\n",
+                    c->name, Cases().front().name);
+        return false;
+    }
     Outcome run;
     Launch(*c, target, target.program, run);
-    if (testing::Test::HasFailure() || !run.ending) {
+    if (testing::Test::HasFailure()) {
         std::printf("case_table: %s: the run of the faulty build failed (above)\n", c->name);
         return false;
+    }
+    if (!run.ending) {
+        std::printf("case_table: the case %s caught the faulty build (%s)\n", c->name,
+                    DidNotEnd(run).c_str());
+        return true;
     }
     if (*run.ending != Exited(0) || !run.err.empty()) {
         std::printf("case_table: %s: the faulty build ended with %s and standard error %s, "

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -201,7 +202,18 @@ std::vector<char *> Pointers(std::vector<std::string> &strings)
     return pointers;
 }
 
+// The longest run that ended so far, in seconds; below 0 before any.
+double longest_ended = -1;
+
 } // namespace
+
+double CaseBound()
+{
+    if (longest_ended < 0) {
+        return 30;
+    }
+    return std::max(2.0, 20 * longest_ended);
+}
 
 void Launch(const Case &c, const Target &target, const std::string &program, Outcome &run)
 {
@@ -244,6 +256,8 @@ void Launch(const Case &c, const Target &target, const std::string &program, Out
     std::vector<char *> envp_pointers = Pointers(envp);
 
     Child child;
+    const double started = MonotonicSeconds();
+    run.bound = CaseBound();
     const int rc = posix_spawnp(&child.pid, argv[0].c_str(), &actions, &spawn_attributes.value,
                                 argv_pointers.data(), envp_pointers.data());
     ASSERT_EQ(rc, 0) << "cannot start " << argv[0] << ": " << std::strerror(rc);
@@ -262,7 +276,12 @@ void Launch(const Case &c, const Target &target, const std::string &program, Out
         streams.slave.Close();
         sources.push_back({streams.master.fd, &run.out, true});
     }
-    ASSERT_NO_FATAL_FAILURE(Collect(child, sources, run, target.deadline));
+    ASSERT_NO_FATAL_FAILURE(
+        Collect(child, sources, run, std::min(target.deadline, started + run.bound)));
+    run.seconds = MonotonicSeconds() - started;
+    if (run.ending) {
+        longest_ended = std::max(longest_ended, run.seconds);
+    }
 
     if (c.out.made == Out::Made::File) {
         char buffer[4096];
