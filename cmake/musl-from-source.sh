@@ -99,6 +99,12 @@ in_specs=$(printf '%s' "$dir/root" | sed 's/[\\ \t]/\\&/g; s/%/%%/g')
 in_sed=$(printf '%s' "$in_specs" | sed 's/[\\&]/\\&/g')
 d=$'\001'
 sed -i "s$d/usr/\\(include\\|lib\\)/$triple$d$in_sed/usr/\\1/$triple${d}g" "${specs[0]}"
+# musl's specs put cc1_cpu in place of gcc's own cc1 spec. On MIPS that
+# spec turns the driver's -EL into -mel, and without it gcc 14 hands -EL to
+# cc1plus, which refuses it; gcc's own spec is kept, with musl's options
+# after it (x86's holds cc1_cpu; RISC-V has none).
+sed -i "1i %rename cc1 gcc_cc1
+s/^%(cc1_cpu) -nostdinc/%(gcc_cc1) -nostdinc/" "${specs[0]}"
 
 # The packages for the toolchain file: the source package, then what built
 # it.
