@@ -49,8 +49,11 @@ source "$(dirname "$0")/locks.sh"
 arch=$1 mode=$2 tar=$3
 shift 3
 case $arch in
-  win32) package=wine32:i386 libwine=libwine:i386 wine=/usr/lib/wine/wine dlls=i386-windows ;;
-  win64) package=wine64 libwine=libwine:amd64 wine=/usr/lib/wine/wine64 dlls=x86_64-windows ;;
+  win32) package=wine32:i386 wine=/usr/lib/wine/wine dlls=(libwine:i386=i386-windows) ;;
+  # A 64-bit prefix holds the 32-bit DLLs too (syswow64), where wine32 is
+  # installed.
+  win64) package=wine64 wine=/usr/lib/wine/wine64
+    dlls=(libwine:amd64=x86_64-windows libwine:i386=i386-windows) ;;
   *) fail 2 "$usage" ;;
 esac
 wineserver=/usr/lib/wine/wineserver
@@ -154,18 +157,23 @@ case $mode in
     # Each copy that Wine made of its own PE DLLs and programs, if identical
     # to the installed file, becomes a symlink to it: a small part of the
     # size. In few processes: under software emulation each start is slow.
-    installed=$(dpkg -L "$libwine" | grep "/$dlls/kernel32.dll\$") \
-      || fail 1 "$libwine has no $dlls/kernel32.dll"
-    installed=${installed%/*}
-    declare -A links=()
-    while IFS= read -r f; do
-      links[${f%/*}]+="$installed/${f##*/}"$'\n'
-    done < <(find "$work/prefix/drive_c" -type f -print0 \
-      | xargs -0 diff -qs --to-file="$installed" 2>/dev/null \
-      | sed -n "s|^Files \(.*\) and $installed/[^/]* are identical\$|\1|p")
-    for d in "${!links[@]}"; do
-      mapfile -t targets <<<"${links[$d]%$'\n'}"
-      ln -sf -t "$d" "${targets[@]}"
+    for pair in "${dlls[@]}"; do
+      libwine=${pair%%=*}
+      [[ $(dpkg-query -W -f='${db:Status-Status}' "$libwine" 2>/dev/null) == installed ]] || continue
+      installed=$(dpkg -L "$libwine" | grep "/${pair#*=}/kernel32.dll\$") \
+        || fail 1 "$libwine has no ${pair#*=}/kernel32.dll"
+      installed=${installed%/*}
+      declare -A links=()
+      while IFS= read -r f; do
+        links[${f%/*}]+="$installed/${f##*/}"$'\n'
+      done < <(find "$work/prefix/drive_c" -type f -print0 \
+        | xargs -0 diff -qs --to-file="$installed" 2>/dev/null \
+        | sed -n "s|^Files \(.*\) and $installed/[^/]* are identical\$|\1|p")
+      for d in "${!links[@]}"; do
+        mapfile -t targets <<<"${links[$d]%$'\n'}"
+        ln -sf -t "$d" "${targets[@]}"
+      done
+      unset links
     done
     tar -C "$work" -cf "$tar.tmp" prefix
     mv -f "$tar.tmp" "$tar"
