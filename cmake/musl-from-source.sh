@@ -83,7 +83,10 @@ parent=${TMPDIR:-/tmp}
 scratch=$(mktemp -d "$parent/musl-from-source.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 cp -a "$dir/source/musl" "$scratch/musl"
-(cd "$scratch/musl" && dpkg-buildpackage -a "$arch" -B -d -uc -us -j"${MUSL_JOBS:-2}")
+# With nothing of the builder's environment but PATH: debian/rules and
+# musl's configure take CC, CFLAGS and the like from it.
+(cd "$scratch/musl" && env -i PATH="$PATH" HOME="$apt/home" LC_ALL=C TMPDIR="$parent" \
+  dpkg-buildpackage -a "$arch" -B -d -uc -us -j"${MUSL_JOBS:-2}")
 dev=("$scratch"/musl-dev_*_"$arch".deb)
 ((${#dev[@]} == 1)) || { echo "musl-from-source.sh: the build made no one musl-dev for $arch" >&2; exit 1; }
 dpkg-deb -x "${dev[0]}" "$dir/root"
