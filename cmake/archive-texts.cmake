@@ -200,6 +200,8 @@ function(write_archive_texts)
     set(CAUSE_LOST "${write_error_lost_${C_LIBRARY}}")
   endif()
   set(CAUSE_READER_GONE "${write_error_reader_gone}")
+  set(PIPE_IGNORED "${pipe_ignored_command}")
+  set(PIPE_DEFAULT "${pipe_default_command}")
   set(CAUSE_READER_GONE_WINDOWS "${write_error_reader_gone_windows}")
 
   if(WIN32)

@@ -29,6 +29,12 @@ set(write_error_reader_gone_windows "Invalid argument")
 set(write_error_lost_musl "I/O error")
 set(write_error_lost_glibc "Input/output error")
 
+# The commands that the Linux README.txt gives to see both ends of a write
+# to a pipe whose reader has gone, in any POSIX shell: the reader, true,
+# has gone by the time test writes.
+set(pipe_ignored_command "(trap '' PIPE; sleep 1; ./test; echo \"status $?\" >&2) | true")
+set(pipe_default_command "(sleep 1; ./test; echo \"status $?\" >&2) | true")
+
 # behaviour_table(VARIABLE): the table of what the program does, in Markdown.
 function(behaviour_table variable)
   set(prefix "${write_error_prefix}")

@@ -12,7 +12,8 @@
 #     configuration, then the programs that write the archive
 #     (cmake/packaging.cmake), one a line
 # cmake -DFACT=NAME -P cmake/build-facts.cmake
-#     the value of NAME in cmake/downloads.cmake, such as check_linux
+#     the value of NAME in cmake/downloads.cmake or cmake/behaviour.cmake,
+#     such as check_linux
 cmake_minimum_required(VERSION 3.25)
 
 # visible_presets(VARIABLE JSON KIND): the indexes of the presets of kind
@@ -40,8 +41,10 @@ endif()
 
 if(DEFINED FACT)
   include(${CMAKE_CURRENT_LIST_DIR}/downloads.cmake)
+  include(${CMAKE_CURRENT_LIST_DIR}/behaviour.cmake)
   if(NOT DEFINED ${FACT})
-    message(FATAL_ERROR "build-facts.cmake: cmake/downloads.cmake has no ${FACT}")
+    message(FATAL_ERROR "build-facts.cmake: neither cmake/downloads.cmake nor"
+      " cmake/behaviour.cmake has ${FACT}")
   endif()
   execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${${FACT}}")
   return()

@@ -53,14 +53,29 @@ if(NOT collected STREQUAL expected)
 endif()
 
 downloads_table(table "${VERSION}")
-set(notes "## Downloads\n\n${table}\n")
+string(CONCAT notes "test writes the digit 6 to its standard output and ends with status\n"
+  "0: run, it shows that a computer runs a program built for it. Each\n"
+  "archive holds it, its LICENSE and a README.txt, which says how to run\n"
+  "it and what it reports on that system.\n")
+if(VERSION MATCHES "-dev$")
+  if(last_release)
+    set(last "; the last release is ${last_release}")
+  else()
+    set(last "")
+  endif()
+  string(APPEND notes "\nThese files are not a release: they are made from sources on their way\n"
+    "to ${program_version}${last}.\n")
+endif()
+string(APPEND notes "\n## Downloads\n\n${table}\n")
 string(APPEND notes "`SHA256SUMS` holds the SHA-256 checksum of every file;\n"
   "`${TOOLCHAIN}` names the Debian packages that made each\n"
   "download, for building it again and comparing.\n")
 
 string(APPEND notes "\n## Which file is mine\n\n"
   "On Linux, `uname -m` names the kind of processor, and on Debian and the\n"
-  "systems made from it `dpkg --print-architecture` the kind of system:\n\n"
+  "systems made from it `dpkg --print-architecture` the kind of system;\n"
+  "where the two differ (a 64-bit kernel under a 32-bit system), `uname -m`\n"
+  "decides:\n\n"
   "| `uname -m` | `dpkg --print-architecture` | file |\n|---|---|---|\n${linux_rows}")
 string(APPEND notes "\nOn Windows, the \"System type\" under Settings, System, About (on Windows\n"
   "8.1 and earlier, Control Panel, System; on Windows XP, whose Control\n"
@@ -71,17 +86,23 @@ string(APPEND notes "\n## Checking a download\n\n"
   "A matching checksum shows that a file arrived whole and is the one that\n"
   "the release lists. It does not show who made it: nothing in the release\n"
   "is signed.\n\n"
-  "On Linux, in the folder that holds the download and `SHA256SUMS`, run\n"
-  "the line for that download; it works with the sha256sum of GNU coreutils\n"
-  "and with BusyBox's:\n\n"
+  "On Linux, go to the folder that holds the download and `SHA256SUMS`\n"
+  "(`cd ~/Downloads`, most often) and run the line for that download; it\n"
+  "works with the sha256sum of GNU coreutils and with BusyBox's, and prints\n"
+  "the file's name and `OK` for a good one, `FAILED` for a damaged one:\n\n"
   "```sh\n${linux_checks}```\n\n"
+  "A browser that finds a file of the same name saves the download as\n"
+  "`NAME (1).tar.gz` or `NAME(1).tar.gz`: give it its name back with `mv`\n"
+  "before checking and unpacking it.\n\n"
   "On Windows, in the folder that holds the zip and `SHA256SUMS`, run the\n"
   "line for that zip in a Command Prompt (Windows 7 or later):\n\n"
   "```bat\n${windows_cmd}```\n\n"
   "or in PowerShell (version 4 or later):\n\n"
   "```powershell\n${windows_powershell}```\n\n"
   "The hash printed must equal, ignoring case and spaces, the one on the\n"
-  "zip's line in `SHA256SUMS` (`type SHA256SUMS` shows them).\n")
+  "zip's line in `SHA256SUMS` (`type SHA256SUMS` shows them). Windows Vista\n"
+  "and XP have neither command: check the zip on a later Windows, or on\n"
+  "Linux with sha256sum.\n")
 
 if(changes STREQUAL "" AND changes_found AND changes_heading STREQUAL "## Unreleased")
   # Just after a release: no changes yet.

@@ -7,6 +7,8 @@
 #   release carries;
 # - changes_heading: the section of CHANGELOG.md that the release notes
 #   take, "## X.Y.Z" or "## Unreleased";
+# - last_release: the newest release that CHANGELOG.md names before
+#   program_version, X.Y.Z, or nothing;
 # - debian_releases: the Debian releases, by number, on which the README's
 #   commands work (set here); CI proves each (.ci/run);
 # - release_debian: the one of them that makes the release files (set here;
@@ -39,6 +41,13 @@ if(first_section STREQUAL "## ${program_version}")
 else()
   set(files_version ${program_version}-dev)
 endif()
+set(last_release "")
+foreach(heading IN LISTS headings)
+  if(heading MATCHES "^## ([0-9]+\\.[0-9]+\\.[0-9]+)$" AND NOT CMAKE_MATCH_1 STREQUAL program_version)
+    set(last_release ${CMAKE_MATCH_1})
+    break()
+  endif()
+endforeach()
 set(changes_heading "## Unreleased")
 if(files_version STREQUAL program_version)
   set(changes_heading "## ${program_version}")

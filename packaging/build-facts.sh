@@ -18,7 +18,8 @@ cpack_config() {
   cmake -DCPACK_CONFIG="$config" -P cmake/build-facts.cmake
 }
 
-# download_fact NAME: a fact of cmake/downloads.cmake, such as check_linux.
+# download_fact NAME: a fact of cmake/downloads.cmake or
+# cmake/behaviour.cmake, such as check_linux.
 download_fact() {
   cmake -DFACT="$1" -P cmake/build-facts.cmake
 }

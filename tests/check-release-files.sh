@@ -180,10 +180,45 @@ check_download_commands() {
   pass "$archive: the README's check prints \"$archive: OK\" with ${tools[*]}, and after its mv"
 }
 
+# check_pipe_commands FOLDER: runs the two commands of FOLDER/README.txt
+# that show a write to a pipe whose reader has gone, in FOLDER, as the
+# README gives them, in each shell here (dash's sh, bash, and BusyBox's sh
+# where the benchmark has unpacked it), where FOLDER/test runs on this
+# machine; each must print what the README says that it prints.
+check_pipe_commands() {
+  local folder=$1 shell out ignored default shells=(sh bash)
+  ignored=$pipe_ignored_command default=$pipe_default_command
+  if ! grep -q -x -F "    $ignored" "$folder/README.txt" || ! grep -q -x -F "    $default" "$folder/README.txt"; then
+    fail "$folder/README.txt: not the commands that show a pipe whose reader has gone"
+    return
+  fi
+  (cd "$folder" && exec ./test) >/dev/null 2>&1 || return 0
+  [[ ! -x $busybox_static_folder/bin/busybox ]] || shells+=("$busybox_static_folder/bin/busybox sh")
+  for shell in "${shells[@]}"; do
+    # shellcheck disable=SC2086 # the shell's words
+    out=$(cd "$folder" && $shell -c "$ignored" 2>&1) || true
+    if [[ $out != "$write_error_prefix$write_error_reader_gone"$'\n'"status 1" ]]; then
+      fail "$folder/README.txt: in $shell, its command with SIGPIPE ignored printed: $out"
+      return
+    fi
+    # shellcheck disable=SC2086
+    out=$(cd "$folder" && $shell -c "$default" 2>&1) || true
+    if [[ $out != "status 141" ]]; then
+      fail "$folder/README.txt: in $shell, its command with SIGPIPE at its default printed: $out"
+      return
+    fi
+  done
+  pass "${folder##*/}: the README's pipe commands print what it says, in ${shells[*]}"
+}
+
 # The commands that check a Linux download and give it its name back, from
 # cmake/downloads.cmake.
 check_linux=$(download_fact check_linux)
 rename_linux=$(download_fact rename_linux)
+pipe_ignored_command=$(download_fact pipe_ignored_command)
+pipe_default_command=$(download_fact pipe_default_command)
+write_error_prefix=$(download_fact write_error_prefix)
+write_error_reader_gone=$(download_fact write_error_reader_gone)
 
 # SHA256SUMS comes first, as it lists the others (wanted[@]:1 below).
 read_versions
@@ -230,6 +265,8 @@ for preset in "${packaged[@]}"; do
     check_readme "$unpacked/$folder/README.txt" "$system" "$shipped: $folder/README.txt"
   [[ $system != linux || ! -f $unpacked/$folder/README.txt ]] ||
     check_download_commands "$unpacked/$folder/README.txt" "$file"
+  [[ $system != linux || ! -f $unpacked/$folder/README.txt ]] ||
+    check_pipe_commands "$unpacked/$folder"
   [[ -f $unpacked/$folder/$executable ]] || continue
   inside=$(sha256sum <"$unpacked/$folder/$executable" | cut -d' ' -f1)
   record=build/$preset/tested-executable.sha256
