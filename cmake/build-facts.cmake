@@ -11,6 +11,9 @@
 #     the file name of the archive that cpack makes from that
 #     configuration, then the programs that write the archive
 #     (cmake/packaging.cmake), one a line
+# cmake -DCOMPILE_COMMANDS=FILE -DSOURCE=PATH -P cmake/build-facts.cmake
+#     from FILE, a compile_commands.json, the folder and the command of the
+#     compile of SOURCE, one a line
 # cmake -DFACT=NAME -P cmake/build-facts.cmake
 #     the value of NAME in cmake/downloads.cmake or cmake/behaviour.cmake,
 #     such as check_linux
@@ -37,6 +40,22 @@ endfunction()
 
 if(NOT CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   return()
+endif()
+
+if(DEFINED COMPILE_COMMANDS)
+  file(READ "${COMPILE_COMMANDS}" json)
+  string(JSON count LENGTH "${json}")
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    string(JSON file GET "${json}" ${i} file)
+    if(file STREQUAL SOURCE)
+      string(JSON directory GET "${json}" ${i} directory)
+      string(JSON command GET "${json}" ${i} command)
+      execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${directory}\n${command}")
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "build-facts.cmake: ${COMPILE_COMMANDS} has no compile of ${SOURCE}")
 endif()
 
 if(DEFINED FACT)

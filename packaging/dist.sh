@@ -61,27 +61,29 @@ find_owners() {
 
 # made_with DIR SCRATCH: the files that made the archive of the build folder
 # DIR, as real paths, one a line; SCRATCH is an empty folder to work in.
-# The files are:
-# - the compiler driver that linked the program, and the compiler,
+# They come from what the build records for any generator (made-with.txt,
+# CMakeLists.txt says what it holds; compile_commands.json):
+# - the compiler driver of the program's compile, and the compiler,
 #   assembler and linker that it runs;
-# - the headers that the compile read (its depfiles);
-# - the specs file given to the link;
-# - the files that the linker took in, as its trace names them, less the
-#   program's own objects and the archives that it took nothing from. The
-#   link is made again in SCRATCH for the trace, with the build's last step
-#   after it, and must give the build's executable byte for byte;
-# - the program of that last step;
+# - the specs file that it is given;
+# - the headers that the compile reads: its command, run again in SCRATCH
+#   with -M;
+# - the files that the linker took in, as its map names them, less the
+#   program's own objects and the archives that it took nothing from;
+# - the program of the build's last step after the link, if any;
 # - the programs that write the archive (archive_tools).
 made_with() {
-  local dir=$1 scratch=$2 link output="" program word file line
-  local -a words depfiles finish files=()
-  local -A taken=()
-  link=$dir/CMakeFiles/program.dir/link.txt
-  [[ -f $link ]] || { echo "dist.sh: no $link: build $dir first" >&2; return 1; }
-  # The command that links the program is the last line, a shell's words:
-  # xargs takes their quotes as the shell would (a path with a space is in
-  # double quotes).
-  mapfile -t words < <(tail -n 1 "$link" | xargs printf '%s\n')
+  local dir=$1 scratch=$2 record=$1/made-with.txt source=$PWD/test.cpp directory word file line
+  local -a made words command=() files=()
+  [[ -f $record ]] || { echo "dist.sh: no $record: configure $dir first" >&2; return 1; }
+  mapfile -t made <"$record"
+  [[ -f ${made[1]} ]] || { echo "dist.sh: no ${made[1]}: build $dir first" >&2; return 1; }
+  [[ -z ${made[2]:-} ]] || files+=("${made[2]}")
+
+  { read -r directory && read -r line; } < <(cmake -DCOMPILE_COMMANDS="$dir/compile_commands.json" \
+    -DSOURCE="$source" -P cmake/build-facts.cmake) || return 1
+  # A shell's words: xargs takes their quotes as the shell would.
+  mapfile -t words < <(xargs printf '%s\n' <<<"$line")
   files+=("${words[0]}")
   for program in cc1plus as collect2 ld; do
     file=$("${words[0]}" -print-prog-name="$program")
@@ -91,55 +93,42 @@ made_with() {
   done
   for ((word = 0; word < ${#words[@]}; word++)); do
     case ${words[word]} in
-      -o) output=${words[word + 1]} ;;
-      -specs=*) files+=("${words[word]#-specs=}") ;;
+      -o) word=$((word + 1)) ;;
+      -c) ;;
+      -specs=*) files+=("${words[word]#-specs=}") && command+=("${words[word]}") ;;
+      *) command+=("${words[word]}") ;;
     esac
   done
-  [[ -n $output ]] || { echo "dist.sh: $link: no -o in its last line, the link" >&2; return 1; }
-
+  mkdir -p "$scratch"
+  (cd "$directory" && "${command[@]}" -M -MF "$scratch/deps") || {
+    echo "dist.sh: the compile of $source in $dir, run again for its headers, failed" >&2
+    return 1
+  }
   # A depfile is "target: source header... \" with absolute paths, escaped
-  # for make: a space is "\ ", a "#" is "\#" and a "$" is "$$". Only the
-  # compile's: from CMake 3.27 on the linker also writes link.d, which names
-  # every file given to the link; the trace below says which it took.
-  mapfile -t depfiles < <(find "$dir/CMakeFiles/program.dir" -name '*.d' ! -name link.d)
-  ((${#depfiles[@]})) || { echo "dist.sh: no depfile in $dir/CMakeFiles/program.dir: build $dir first" >&2; return 1; }
+  # for make: a space is "\ ", a "#" is "\#" and a "$" is "$$".
   while IFS= read -r file; do
     if [[ $file != "$PWD"/* ]]; then files+=("$file"); fi
-  done < <(sed 's/\\$//; s/\\ /\x01/g' "${depfiles[@]}" | tr -s '[:blank:]' '\n' |
+  done < <(sed 's/\\$//; s/\\ /\x01/g' "$scratch/deps" | tr -s '[:blank:]' '\n' |
     sed 's/\x01/ /g; s/\\#/#/g; s/\$\$/$/g' | grep '^/')
 
-  mkdir -p "$scratch/CMakeFiles"
-  cp -a "$dir/CMakeFiles/program.dir" "$scratch/CMakeFiles/"
-  # With -t twice the linker names every input file and, as (ARCHIVE)MEMBER,
-  # each member that it takes from an archive.
-  (cd "$scratch" && "${words[@]}" -Wl,-t,-t) >"$scratch/trace"
-  # The build's last step after the link, if any (program_finish in
-  # CMakeLists.txt), one word a line.
-  if [[ -f $dir/CMakeFiles/program.dir/finish.txt ]]; then
-    mapfile -t finish <"$dir/CMakeFiles/program.dir/finish.txt"
-    "${finish[@]}" "$scratch/$output"
-    files+=("${finish[0]}")
-  fi
-  if ! cmp -s "$scratch/$output" "$dir/$output"; then
-    echo "dist.sh: the link of $dir/$output, made again, gives another executable:" \
-      "build $dir again" >&2
-    return 1
-  fi
+  # The map: each archive member that the linker took in, as
+  # "ARCHIVE(MEMBER)" at the start of a line of its first part, and each
+  # file given to it as "LOAD FILE"; the archives among those count only
+  # for their members.
   while IFS= read -r line; do
     case $line in
-      "("/*")"*) file=${line#(} && taken[${file%%)*}]=1 ;;
-      /*.a) ;;
-      /*) taken[$line]=1 ;;
+      "LOAD /"*.a) ;;
+      "LOAD /"*) files+=("${line#LOAD }") ;;
+      /*.a"("*")") files+=("${line%(*}") ;;
     esac
-  done <"$scratch/trace"
-  files+=("${!taken[@]}")
+  done <"${made[1]}"
 
   line=$(archive_tools "$dir") || return 1
   [[ -n $line ]] || { echo "dist.sh: $dir names no program that writes its archive" >&2; return 1; }
   mapfile -t words <<<"$line"
   files+=("${words[@]}")
 
-  realpath -e -- "${files[@]}" || { echo "dist.sh: a file that made $dir is missing" >&2; return 1; }
+  realpath -e -- "${files[@]}" | sort -u || { echo "dist.sh: a file that made $dir is missing" >&2; return 1; }
 }
 
 # not_made_here: the lines of standard input but the files under a build's

@@ -186,14 +186,16 @@ check_download_commands() {
 # where the benchmark has unpacked it), where FOLDER/test runs on this
 # machine; each must print what the README says that it prints.
 check_pipe_commands() {
-  local folder=$1 shell out ignored default shells=(sh bash)
+  local folder=$1 shell out ignored default busybox shells=(sh bash)
   ignored=$pipe_ignored_command default=$pipe_default_command
   if ! grep -q -x -F "    $ignored" "$folder/README.txt" || ! grep -q -x -F "    $default" "$folder/README.txt"; then
     fail "$folder/README.txt: not the commands that show a pipe whose reader has gone"
     return
   fi
   (cd "$folder" && exec ./test) >/dev/null 2>&1 || return 0
-  [[ ! -x $busybox_static_folder/bin/busybox ]] || shells+=("$busybox_static_folder/bin/busybox sh")
+  if [[ -d $busybox_static_folder ]] && busybox=$(package_program "$busybox_static_folder" busybox); then
+    shells+=("$(realpath "$busybox") sh")
+  fi
   for shell in "${shells[@]}"; do
     # shellcheck disable=SC2086 # the shell's words
     out=$(cd "$folder" && $shell -c "$ignored" 2>&1) || true
