@@ -180,6 +180,14 @@ check_download_commands() {
   pass "$archive: the README's check prints \"$archive: OK\" with ${tools[*]}, and after its mv"
 }
 
+# in_shell SHELL COMMAND: COMMAND in SHELL, sh, bash or a BusyBox.
+in_shell() {
+  case $1 in
+    sh | bash) "$1" -c "$2" ;;
+    *) "$1" sh -c "$2" ;;
+  esac
+}
+
 # check_pipe_commands FOLDER: runs the two commands of FOLDER/README.txt
 # that show a write to a pipe whose reader has gone, in FOLDER, as the
 # README gives them, in each shell here (dash's sh, bash, and BusyBox's sh
@@ -194,17 +202,15 @@ check_pipe_commands() {
   fi
   (cd "$folder" && exec ./test) >/dev/null 2>&1 || return 0
   if [[ -d $busybox_static_folder ]] && busybox=$(package_program "$busybox_static_folder" busybox); then
-    shells+=("$(realpath "$busybox") sh")
+    shells+=("$(realpath "$busybox")")
   fi
   for shell in "${shells[@]}"; do
-    # shellcheck disable=SC2086 # the shell's words
-    out=$(cd "$folder" && $shell -c "$ignored" 2>&1) || true
+    out=$(cd "$folder" && in_shell "$shell" "$ignored" 2>&1) || true
     if [[ $out != "$write_error_prefix$write_error_reader_gone"$'\n'"status 1" ]]; then
       fail "$folder/README.txt: in $shell, its command with SIGPIPE ignored printed: $out"
       return
     fi
-    # shellcheck disable=SC2086
-    out=$(cd "$folder" && $shell -c "$default" 2>&1) || true
+    out=$(cd "$folder" && in_shell "$shell" "$default" 2>&1) || true
     if [[ $out != "status 141" ]]; then
       fail "$folder/README.txt: in $shell, its command with SIGPIPE at its default printed: $out"
       return
