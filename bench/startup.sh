@@ -183,10 +183,12 @@ mapfile -t summary < <(awk -F, -v release=3 '
 ' "$work"/round-*.csv)
 
 valgrind=$(command -v valgrind)
-# callgrind EXECUTABLE [ARG]...: its user-space instructions from start to
-# exit, with an empty environment.
+# callgrind [--empty] EXECUTABLE [ARG]...: its user-space instructions from
+# start to exit; with --empty, with an empty environment.
 callgrind() {
-  env -i "$valgrind" --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+  local env=()
+  [[ $1 != --empty ]] || { env=(env -i); shift; }
+  "${env[@]}" "$valgrind" --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
     sed -n 's/.*Collected : //p'
 }
 # qemu_count EMULATOR CPU EXECUTABLE: the same under qemu-user, one
@@ -208,8 +210,7 @@ for i in "${!entries[@]}"; do
   IFS='|' read -r label executable arguments <<<"${entries[$i]}"
   # Word splitting of the arguments is wanted: they are one or two words.
   # shellcheck disable=SC2086
-  instructions=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null \
-    "$executable" $arguments 2>&1 >/dev/null | sed -n 's/.*Collected : //p')
+  instructions=$(callgrind "$executable" $arguments)
   # shellcheck disable=SC2086
   /usr/bin/time -f %M -o "$work/rss" "$executable" $arguments >/dev/null
   read -r median ratio share <<<"${summary[$i]}"
@@ -253,7 +254,7 @@ for line in "${downloads_now[@]}"; do
     if [[ $emulator == - ]]; then
       count=-
     elif [[ -z $emulator ]]; then
-      count=$(cd "${executable%/*}" && callgrind "./${executable##*/}")
+      count=$(cd "${executable%/*}" && callgrind --empty "./${executable##*/}")
     else
       count=$(cd "${executable%/*}" && qemu_count "$emulator" "$cpu" "./${executable##*/}")
     fi

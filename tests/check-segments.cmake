@@ -4,7 +4,7 @@
 # not executable (without one, the kernel of some architectures makes the
 # stack executable). A C library's start-up code can ask for an executable
 # stack, which the linker then gives the whole program: Debian's glibc for
-# MIPS does (cmake/linux-mips64el.cmake).
+# MIPS does.
 #
 # cmake -DREADELF=PATH -DEXECUTABLE=FILE -P tests/check-segments.cmake
 cmake_minimum_required(VERSION 3.25)
