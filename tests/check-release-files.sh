@@ -142,7 +142,7 @@ check_readme() {
 # The Windows README's certutil and Get-FileHash cannot run here: Wine's are
 # stubs that print nothing, and Windows' own cmd is not here.
 check_download_commands() {
-  local readme=$1 archive=$2 check move tools tool folder out busybox unpacked=$busybox_static_folder
+  local readme=$1 archive=$2 check move tools tool folder out
   check=${check_linux//@FILE@/$archive}
   grep -q -x -F "    $check" "$readme" || check=""
   move=${rename_linux//@NAME@/${archive%.tar.gz}}
@@ -155,14 +155,14 @@ check_download_commands() {
   mkdir -p "$folder/bin"
   cp "$dist/SHA256SUMS" "$dist/$archive" "$folder/"
   tools=(coreutils)
-  if [[ ! -d $unpacked ]]; then
-    echo "note $archive: no $unpacked (the benchmark unpacks it): its check ran with coreutils only"
-  elif busybox=$(package_program "$unpacked" busybox); then
-    ln -s "$(realpath "$busybox")" "$folder/bin/sha256sum"
-    tools+=(busybox)
-  else
-    fail "$readme: $unpacked holds no one busybox to run its check with"
+  if [[ -z $busybox ]]; then
+    echo "note $archive: no $busybox_static_folder (the benchmark unpacks it): its check ran with coreutils only"
+  elif [[ $busybox == none ]]; then
+    fail "$readme: $busybox_static_folder holds no one busybox to run its check with"
     return
+  else
+    ln -s "$busybox" "$folder/bin/sha256sum"
+    tools+=(busybox)
   fi
   for tool in "${tools[@]}"; do
     local path=$PATH
@@ -194,16 +194,14 @@ in_shell() {
 # where the benchmark has unpacked it), where FOLDER/test runs on this
 # machine; each must print what the README says that it prints.
 check_pipe_commands() {
-  local folder=$1 shell out ignored default busybox shells=(sh bash)
+  local folder=$1 shell out ignored default shells=(sh bash)
   ignored=$pipe_ignored_command default=$pipe_default_command
   if ! grep -q -x -F "    $ignored" "$folder/README.txt" || ! grep -q -x -F "    $default" "$folder/README.txt"; then
     fail "$folder/README.txt: not the commands that show a pipe whose reader has gone"
     return
   fi
   (cd "$folder" && exec ./test) >/dev/null 2>&1 || return 0
-  if [[ -d $busybox_static_folder ]] && busybox=$(package_program "$busybox_static_folder" busybox); then
-    shells+=("$(realpath "$busybox")")
-  fi
+  [[ -z $busybox || $busybox == none ]] || shells+=("$busybox")
   for shell in "${shells[@]}"; do
     out=$(cd "$folder" && in_shell "$shell" "$ignored" 2>&1) || true
     if [[ $out != "$write_error_prefix$write_error_reader_gone"$'\n'"status 1" ]]; then
@@ -223,6 +221,14 @@ check_pipe_commands() {
 # cmake/downloads.cmake.
 check_linux=$(download_fact check_linux)
 rename_linux=$(download_fact rename_linux)
+# BusyBox as the benchmark unpacks it, by its absolute path, for the checks
+# that run its sha256sum and its sh: empty where it is not unpacked, none
+# where the folder holds no one busybox.
+busybox=""
+if [[ -d $busybox_static_folder ]]; then
+  busybox=$(package_program "$busybox_static_folder" busybox) && busybox=$(realpath "$busybox") ||
+    busybox=none
+fi
 pipe_ignored_command=$(download_fact pipe_ignored_command)
 pipe_default_command=$(download_fact pipe_default_command)
 write_error_prefix=$(download_fact write_error_prefix)
