@@ -55,12 +55,13 @@ endforeach()
 if(NOT "$ENV{CXX}" STREQUAL "" AND DEFINED CACHE{CMAKE_TOOLCHAIN_FILE})
   list(APPEND unused CXX)
 endif()
-foreach(pair IN ITEMS CXXFLAGS=CMAKE_CXX_FLAGS
-    LDFLAGS=CMAKE_EXE_LINKER_FLAGS CMAKE_TOOLCHAIN_FILE=CMAKE_TOOLCHAIN_FILE
-    CMAKE_BUILD_TYPE=CMAKE_BUILD_TYPE CMAKE_EXPORT_COMPILE_COMMANDS=CMAKE_EXPORT_COMPILE_COMMANDS)
-  string(REPLACE "=" ";" pair "${pair}")
-  list(GET pair 0 variable)
-  list(GET pair 1 setting)
+# Each variable of the environment, and the cache entry that the preset
+# sets in its place.
+set(variables CXXFLAGS LDFLAGS CMAKE_TOOLCHAIN_FILE CMAKE_BUILD_TYPE
+  CMAKE_EXPORT_COMPILE_COMMANDS)
+set(settings CMAKE_CXX_FLAGS CMAKE_EXE_LINKER_FLAGS CMAKE_TOOLCHAIN_FILE CMAKE_BUILD_TYPE
+  CMAKE_EXPORT_COMPILE_COMMANDS)
+foreach(variable setting IN ZIP_LISTS variables settings)
   if(NOT "$ENV{${variable}}" STREQUAL "" AND DEFINED CACHE{${setting}}
       AND NOT "$ENV{${variable}}" STREQUAL "$CACHE{${setting}}")
     list(APPEND unused ${variable})
@@ -80,3 +81,6 @@ if(unused)
     " C++ alone, and this build's preset names its generator, compiler, flags and build type"
     " (CMakePresets.json).")
 endif()
+unset(unused)
+unset(variables)
+unset(settings)
