@@ -39,6 +39,13 @@
 # tree's presets in build/bench/now/PRESET, without tests too, so that the
 # benchmark never builds in a folder that a test command is using.
 set -euo pipefail
+# The builds are measured as the presets make them. This tree's presets
+# leave these variables of a builder's environment unused
+# (cmake/before-project.cmake names them), but the sources of $before,
+# below, and the benchmark's own project would take them.
+unset CC CFLAGS CXX CXXFLAGS LDFLAGS CMAKE_GENERATOR CMAKE_GENERATOR_PLATFORM \
+  CMAKE_GENERATOR_TOOLSET CMAKE_GENERATOR_INSTANCE CMAKE_TOOLCHAIN_FILE CMAKE_BUILD_TYPE \
+  CMAKE_EXPORT_COMPILE_COMMANDS
 # The numbers that hyperfine writes, and awk reads and writes, have a
 # decimal point whatever the user's language.
 export LC_ALL=C.UTF-8
@@ -92,8 +99,12 @@ fi
 build_download() {
   local name="test"
   [[ $2 != win* ]] || name=test.exe
-  (cd "$3" && cmake --preset "$4" -B "$5" -DBUILD_TESTING=OFF >/dev/null &&
-    cmake --build "$5" --target program >/dev/null)
+  if ! (cd "$3" && cmake --preset "$4" -B "$5" -DBUILD_TESTING=OFF &&
+    cmake --build "$5" --target program) >"$work/build.log" 2>&1; then
+    cat "$work/build.log" >&2
+    echo "startup.sh: the build of $2 in $3/$5 failed (above)" >&2
+    return 1
+  fi
   mkdir -p "$work/$1/$2"
   cp "$3/$5/$name" "$work/$1/$2/"
 }
