@@ -194,7 +194,7 @@ in_shell() {
 # where the benchmark has unpacked it), where FOLDER/test runs on this
 # machine; each must print what the README says that it prints.
 check_pipe_commands() {
-  local folder=$1 shell out ignored default shells=(sh bash)
+  local folder=$1 out ignored default shells=(sh bash)
   ignored=$pipe_ignored_command default=$pipe_default_command
   if ! grep -q -x -F "    $ignored" "$folder/README.txt" || ! grep -q -x -F "    $default" "$folder/README.txt"; then
     fail "$folder/README.txt: not the commands that show a pipe whose reader has gone"
@@ -202,15 +202,25 @@ check_pipe_commands() {
   fi
   (cd "$folder" && exec ./test) >/dev/null 2>&1 || return 0
   [[ -z $busybox || $busybox == none ]] || shells+=("$busybox")
-  for shell in "${shells[@]}"; do
-    out=$(cd "$folder" && in_shell "$shell" "$ignored" 2>&1) || true
+  # Each command waits a second for its pipe's reader to end, so they all
+  # run at once, each into a file of its own.
+  local i ids=()
+  for i in "${!shells[@]}"; do
+    (cd "$folder" && in_shell "${shells[i]}" "$ignored") >"$work/pipe-$i-ignored" 2>&1 &
+    ids+=("$!")
+    (cd "$folder" && in_shell "${shells[i]}" "$default") >"$work/pipe-$i-default" 2>&1 &
+    ids+=("$!")
+  done
+  wait "${ids[@]}" || true
+  for i in "${!shells[@]}"; do
+    out=$(<"$work/pipe-$i-ignored")
     if [[ $out != "$write_error_prefix$write_error_reader_gone"$'\n'"status 1" ]]; then
-      fail "$folder/README.txt: in $shell, its command with SIGPIPE ignored printed: $out"
+      fail "$folder/README.txt: in ${shells[i]}, its command with SIGPIPE ignored printed: $out"
       return
     fi
-    out=$(cd "$folder" && in_shell "$shell" "$default" 2>&1) || true
+    out=$(<"$work/pipe-$i-default")
     if [[ $out != "status 141" ]]; then
-      fail "$folder/README.txt: in $shell, its command with SIGPIPE at its default printed: $out"
+      fail "$folder/README.txt: in ${shells[i]}, its command with SIGPIPE at its default printed: $out"
       return
     fi
   done

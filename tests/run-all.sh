@@ -112,33 +112,51 @@ step() {
   tally "$name" "$status"
 }
 
-# The win32 step is the longest (in a qemu guest, where the kernel runs no
-# 32-bit code), so it runs beside the others, and its log is shown when it
-# has ended.
-win32=
-if [[ " ${workflows[*]} " == *" win32 "* ]]; then
-  group_start cmake --workflow --preset win32 >"$logs/win32.log" 2>&1 {lock}>&-
-  win32=$!
-  win32_start=$SECONDS
-fi
+# start NAME COMMAND [ARG]...: starts the command as the step NAME beside
+# the others, its output kept in its log; finish NAME waits for it and then
+# shows that log, so that the output of steps that ran side by side does not
+# interleave.
+declare -A step_id=() step_start=()
+start() {
+  local name=$1
+  shift
+  group_start "$@" >"$logs/$name.log" 2>&1 {lock}>&-
+  step_id[$name]=$!
+  step_start[$name]=$SECONDS
+}
+finish() {
+  local status=0
+  echo "=== $1"
+  wait_step "$1" "${step_id[$1]}" "${step_start[$1]}" || status=$?
+  cat "$logs/$1.log"
+  tally "$1" "$status"
+}
+
+# The workflows build in folders of their own, and run side by side; each
+# is shown when it has ended, in the presets' order. Most of a workflow's
+# time is spent waiting on a program under test, an emulator starting or a
+# bound running out, so together they take about as long as the longest,
+# win32's guest runs (docs/testing.md's table).
 for preset in "${workflows[@]}"; do
-  [[ $preset == win32 ]] || step "$preset" cmake --workflow --preset "$preset"
+  start "$preset" cmake --workflow --preset "$preset"
+done
+# The benchmark builds in the release and static-glibc folders, so it waits
+# for their workflows; it runs beside win32's, which is shown after it.
+for preset in "${workflows[@]}"; do
+  [[ $preset == win32 ]] || finish "$preset"
 done
 # Ten runs only show that the benchmark works; nothing is judged by their
 # times.
 step benchmark bash bench/startup.sh --runs 10
-if [[ -n $win32 ]]; then
-  echo "=== win32"
-  status=0
-  wait_step win32 "$win32" "$win32_start" || status=$?
-  cat "$logs/win32.log"
-  tally win32 "$status"
-fi
-# The release files: collected from the workflows' packages, checked
-# against the executables that the case tables passed, and built again.
+[[ -z ${step_id[win32]:-} ]] || finish win32
+# The release files: collected from the workflows' packages, then checked
+# against the executables that the case tables passed, and built again
+# elsewhere, side by side.
 step dist bash packaging/dist.sh --collect
-step release-files bash tests/check-release-files.sh
-step reproducible bash tests/check-reproducible.sh
+start release-files bash tests/check-release-files.sh
+start reproducible bash tests/check-reproducible.sh
+finish release-files
+finish reproducible
 
 if ((failed)); then
   echo "failed: ${failures[*]} (each step's output: $logs/STEP.log)"
