@@ -140,21 +140,30 @@ finish() {
 for preset in "${workflows[@]}"; do
   start "$preset" cmake --workflow --preset "$preset"
 done
-# The benchmark builds in the release and static-glibc folders, so it waits
-# for their workflows; it runs beside win32's, which is shown after it.
+# win32's workflow, the longest, is shown last. The benchmark builds in the
+# release and static-glibc folders, so it waits for their workflows and
+# runs beside win32's; so does the second build of the release files whose
+# workflows have ended (tests/check-reproducible.sh says why it waits).
 for preset in "${workflows[@]}"; do
   [[ $preset == win32 ]] || finish "$preset"
 done
+mapfile -t ahead < <(presets package)
+for i in "${!ahead[@]}"; do
+  [[ ${ahead[i]} != win32 ]] || unset 'ahead[i]'
+done
+second=build/second-build
+start second-build bash tests/check-reproducible.sh --ahead "$second" "${ahead[@]}"
 # Ten runs only show that the benchmark works; nothing is judged by their
 # times.
 step benchmark bash bench/startup.sh --runs 10
 [[ -z ${step_id[win32]:-} ]] || finish win32
 # The release files: collected from the workflows' packages, then checked
-# against the executables that the case tables passed, and built again
-# elsewhere, side by side.
+# against the executables that the case tables passed, and compared with
+# the second build, side by side.
 step dist bash packaging/dist.sh --collect
 start release-files bash tests/check-release-files.sh
-start reproducible bash tests/check-reproducible.sh
+finish second-build
+start reproducible bash tests/check-reproducible.sh --with "$second"
 finish release-files
 finish reproducible
 
