@@ -57,6 +57,18 @@ case $arch in
   *) fail 2 "$usage" ;;
 esac
 wineserver=/usr/lib/wine/wineserver
+# Wine starts with address space randomization off (setarch -R). Wine
+# maps the data that Windows shares with every process at a fixed address,
+# 0x7ffe0000, and Debian's Wine has no preloader to keep that address free
+# before the C library's heap is made. The kernel starts the heap at a
+# random distance after the loader's image (0x7d000000, 48 MB below the
+# address), up to 1 GB on this machine's kernel: about one start in 8000
+# puts the heap, some 132 KB by then, across the address. Wine then exits
+# with status 1 before the program runs, and says why only on its err
+# channel, which WINEDEBUG=-all silences ("wine: failed to map the shared
+# user data: c0000018"). Without randomization the heap starts right after
+# the image, every time. Both Wines start the same way.
+wine=(setarch -R "$wine")
 [[ $(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null) == installed ]] \
   || fail 125 "$package is not installed"
 
@@ -139,11 +151,11 @@ case $mode in
     # prefix is made when Wine has marked its update done
     # (.update-timestamp) and a program then starts in it.
     boot_status=0
-    WINEARCH=$arch WINEPREFIX=$work/prefix "$wine" wineboot -i >"$work/wineboot.log" 2>&1 \
+    WINEARCH=$arch WINEPREFIX=$work/prefix "${wine[@]}" wineboot -i >"$work/wineboot.log" 2>&1 \
       || boot_status=$?
     WINEPREFIX=$work/prefix "$wineserver" -w
     if [[ ! -f $work/prefix/.update-timestamp ]] \
-      || ! WINEPREFIX=$work/prefix "$wine" cmd /c exit 0 >>"$work/wineboot.log" 2>&1 </dev/null; then
+      || ! WINEPREFIX=$work/prefix "${wine[@]}" cmd /c exit 0 >>"$work/wineboot.log" 2>&1 </dev/null; then
       cat "$work/wineboot.log" >&2
       fail 1 "wineboot did not make the prefix (wineboot -i ended with status $boot_status)"
     fi
@@ -207,10 +219,10 @@ case $mode in
     "$wineserver" -p30 || fail 125 "cannot start the wineserver"
     # Wine's own services start with the first program; a failure here is
     # Wine's, not the command's.
-    "$wine" cmd /c exit 0 >"$prefix/.start.log" 2>&1 </dev/null \
+    "${wine[@]}" cmd /c exit 0 >"$prefix/.start.log" 2>&1 </dev/null \
       || { cat "$prefix/.start.log" >&2; fail 125 "Wine cannot start a program in $prefix"; }
     status=0
-    TMPDIR=$command_tmpdir "$@" env -u TMPDIR "${wine_env[@]}" WINEPREFIX="$prefix" "$wine" \
+    TMPDIR=$command_tmpdir "$@" env -u TMPDIR "${wine_env[@]}" WINEPREFIX="$prefix" "${wine[@]}" \
       || status=$?
     exit "$status"
     ;;
