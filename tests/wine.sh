@@ -49,11 +49,10 @@ source "$(dirname "$0")/locks.sh"
 arch=$1 mode=$2 tar=$3
 shift 3
 case $arch in
-  win32) package=wine32:i386 wine=/usr/lib/wine/wine dlls=(libwine:i386=i386-windows) ;;
+  win32) package=wine32:i386 wine=/usr/lib/wine/wine libwines=(libwine:i386) ;;
   # A 64-bit prefix holds the 32-bit DLLs too (syswow64), where wine32 is
   # installed.
-  win64) package=wine64 wine=/usr/lib/wine/wine64
-    dlls=(libwine:amd64=x86_64-windows libwine:i386=i386-windows) ;;
+  win64) package=wine64 wine=/usr/lib/wine/wine64 libwines=(libwine:amd64 libwine:i386) ;;
   *) fail 2 "$usage" ;;
 esac
 wineserver=/usr/lib/wine/wineserver
@@ -166,15 +165,22 @@ case $mode in
     # With no file "wineserver" in the tar, each run's server makes a folder
     # of its own, which that run alone removes.
     rm -f "$work/prefix/wineserver"
-    # Each copy that Wine made of its own PE DLLs and programs, if identical
-    # to the installed file, becomes a symlink to it: a small part of the
-    # size. In few processes: under software emulation each start is slow.
-    for pair in "${dlls[@]}"; do
-      libwine=${pair%%=*}
+    # Each copy that Wine made of an installed file of its own (its PE DLLs
+    # and programs, its .nls tables), if identical to the file of the same
+    # name in one of libwine's folders, becomes a symlink to it: a small part
+    # of the size. In few processes, one diff for many files: under software
+    # emulation each start is slow.
+    installed_folders=()
+    for libwine in "${libwines[@]}"; do
       [[ $(dpkg-query -W -f='${db:Status-Status}' "$libwine" 2>/dev/null) == installed ]] || continue
-      installed=$(dpkg -L "$libwine" | grep "/${pair#*=}/kernel32.dll\$") \
-        || fail 1 "$libwine has no ${pair#*=}/kernel32.dll"
-      installed=${installed%/*}
+      while IFS= read -r f; do
+        [[ -f $f && ! -L $f ]] || continue
+        case ${f%/*} in */wine | */wine/*) installed_folders+=("${f%/*}") ;; esac
+      done < <(dpkg -L "$libwine")
+    done
+    ((${#installed_folders[@]})) || fail 1 "no libwine of ${libwines[*]} is installed"
+    mapfile -t installed_folders < <(printf '%s\n' "${installed_folders[@]}" | sort -u)
+    for installed in "${installed_folders[@]}"; do
       declare -A links=()
       while IFS= read -r f; do
         links[${f%/*}]+="$installed/${f##*/}"$'\n'
