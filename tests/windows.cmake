@@ -60,20 +60,22 @@ string(REGEX REPLACE "\\.md5sums$" ".list" wine_installed "${wine_installed}")
 if(NOT found EQUAL 0 OR NOT EXISTS "${wine_installed}")
   message(FATAL_ERROR "dpkg knows no files of ${wine_package}: install it (bash setup/debian-packages.sh all, as root)")
 endif()
-set(prefix_tar ${CMAKE_BINARY_DIR}/wine-prefix.tar)
-add_custom_command(OUTPUT ${prefix_tar}
-  COMMAND ${wine_sh} prefix ${prefix_tar} ${prefix_maker_runner}
+# The prefix is a folder, shared read-only by the tests, and its record,
+# which the build makes (wine.sh's header says what it holds).
+set(prefix_dir ${CMAKE_BINARY_DIR}/wine-prefix)
+add_custom_command(OUTPUT ${prefix_dir}.record
+  COMMAND ${wine_sh} prefix ${prefix_dir} ${prefix_maker_runner}
   DEPENDS wine.sh ${wine_installed}
   COMMENT "Making the Wine prefix" VERBATIM)
-add_custom_target(wine_prefix ALL DEPENDS ${prefix_tar})
+add_custom_target(wine_prefix ALL DEPENDS ${prefix_dir}.record)
 if(TARGET guest_image)
   # The prefix is made in the guest where this kernel runs no 32-bit code;
   # the image is made first whatever this kernel runs.
   add_dependencies(wine_prefix guest_image)
 endif()
-# Each test unpacks the prefix into a folder of its own, so that the
-# tests run side by side.
-set(wine_runners ${wine_sh} run ${prefix_tar} --prefix ${CMAKE_BINARY_DIR}/wine-@TEST@ --)
+# Each test makes a prefix of its own from the shared one, so that the
+# tests run side by side, each with its own wineserver.
+set(wine_runners ${wine_sh} run ${prefix_dir} --prefix ${CMAKE_BINARY_DIR}/wine-@TEST@ --)
 add_table_tests(cases RUNNERS ${wine_launcher} ${wine_runners} AFTER --windows --emulator)
 if(windows_build STREQUAL "win32")
   # Where this kernel runs 32-bit code, cases runs Wine directly and
@@ -102,6 +104,17 @@ if(windows_build STREQUAL "win32")
   set_tests_properties(${guest_tests} PROPERTIES TIMEOUT ${guest_test_timeout}
     PROCESSORS ${guest_cpus})
 endif()
+
+# A run as root can write into the shared prefix, which its permissions
+# do not stop: once every Wine test has run, the prefix must still be what
+# its record says was made. The check removes the record of a prefix that
+# a run changed, so that the next build makes it anew.
+set_property(TEST ${table_tests} APPEND PROPERTY FIXTURES_REQUIRED wine_prefix)
+add_test(NAME wine_prefix_unchanged COMMAND ${wine_sh} check ${prefix_dir})
+set_tests_properties(wine_prefix_unchanged PROPERTIES FIXTURES_CLEANUP wine_prefix)
+# That check notices each kind of change, on copies of the prefix.
+add_test(NAME prefix_record
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/check-prefix-record.sh ${windows_build} ${prefix_dir})
 
 # What running it does not show: the executable's format, that it asks for
 # no Windows later than the oldest that its download names

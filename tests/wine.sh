@@ -1,25 +1,36 @@
 #!/usr/bin/env bash
 # Runs a command against a Wine prefix of its own, the same way for win32
-# (wine32) and win64 (wine64): one Wine environment, one prefix kept as a
-# tar in the build tree, and one wineserver for the whole command.
+# (wine32) and win64 (wine64): one Wine environment, one prefix made once
+# in the build tree and shared read-only by every run, and one wineserver
+# for the whole command.
 #
-# usage: wine.sh win32|win64 prefix TAR [-- RUNNER...]
-#          Makes TAR, by running this script's mode make-prefix, through
-#          RUNNER if given. For win32 the runner is tests/guest/i386.sh with
-#          TAR's folder as --writable, since making a prefix runs 32-bit
-#          code. The build makes TAR when Wine or this script changes.
-#        wine.sh win32|win64 run TAR --prefix DIR -- COMMAND [ARG]...
-#          Unpacks TAR into DIR, starts its wineserver, and runs COMMAND
-#          with the Wine command appended as its last arguments (the case
-#          table ends its command line with --emulator). Then stops the
-#          wineserver and removes DIR. DIR must not exist, unless a killed
-#          run left it. A run holds DIR.lock while it lives; a second run on
-#          the same DIR waits for it.
-# Exit status: COMMAND's; 125 when Wine cannot be set up; 2 for a usage error.
+# usage: wine.sh win32|win64 prefix DIR [-- RUNNER...]
+#          Makes the prefix DIR and its record DIR.record, by running this
+#          script's mode make-prefix, through RUNNER if given. For win32 the
+#          runner is tests/guest/i386.sh with DIR's folder as --writable,
+#          since making a prefix runs 32-bit code. The build makes them when
+#          Wine or this script changes. DIR's files are made read-only; the
+#          record holds the Wine that made it and what DIR holds (record_of,
+#          below).
+#        wine.sh win32|win64 run DIR --prefix RUN -- COMMAND [ARG]...
+#          Makes RUN a prefix of its own that shares DIR's files (run_folder,
+#          below), starts its wineserver, and runs COMMAND with the Wine
+#          command appended as its last arguments (the case table ends its
+#          command line with --emulator). Then stops the wineserver and
+#          removes RUN. RUN must not exist, unless a killed run left it. A run
+#          holds RUN.lock while it lives; a second run on the same RUN waits
+#          for it.
+#        wine.sh win32|win64 check DIR
+#          Whether DIR still holds, byte for byte, what DIR.record says was
+#          made: when not, names what differs and removes the record, so that
+#          the next build makes DIR anew.
+# Exit status: COMMAND's; 125 when Wine cannot be set up; for check, 0 when
+# DIR is as made, 1 when not, 125 when it has no record; 2 for a usage
+# error.
 # Example: the case table against test.exe, from build/win64 after its
-# build, which has made the prefix (T=$PWD/wine-prefix.tar,
-# P=$PWD/wine-prefix; only if T is missing: wine.sh win64 prefix "$T"):
-#   bash ../../tests/wine.sh win64 run "$T" --prefix "$P" -- \
+# build, which has made the prefix (P=$PWD/wine-prefix; only if
+# P.record is missing: wine.sh win64 prefix "$P"):
+#   bash ../../tests/wine.sh win64 run "$P" --prefix "$PWD/wine-by-hand" -- \
 #     tests/host-case-table/case_table --program "$PWD/test.exe" --windows \
 #     --skip "LoaderVariables=under Wine" --skip "StdoutCloseFails=under Wine" \
 #     --emulator
@@ -38,7 +49,7 @@
 # the run command.
 set -euo pipefail
 
-usage="usage: wine.sh win32|win64 prefix TAR [-- RUNNER...] | wine.sh win32|win64 run TAR --prefix DIR -- COMMAND [ARG]..."
+usage="usage: wine.sh win32|win64 prefix DIR [-- RUNNER...] | wine.sh win32|win64 run DIR --prefix RUN -- COMMAND [ARG]... | wine.sh win32|win64 check DIR"
 fail() { # fail STATUS MESSAGE
   echo "wine.sh: $2" >&2
   exit "$1"
@@ -46,7 +57,7 @@ fail() { # fail STATUS MESSAGE
 (($# >= 3)) || fail 2 "$usage"
 # shellcheck source-path=SCRIPTDIR source=locks.sh
 source "$(dirname "$0")/locks.sh"
-arch=$1 mode=$2 tar=$3
+arch=$1 mode=$2 dir=$3
 shift 3
 case $arch in
   win32) package=wine32:i386 wine=/usr/lib/wine/wine libwines=(libwine:i386) ;;
@@ -68,8 +79,19 @@ wineserver=/usr/lib/wine/wineserver
 # user data: c0000018"). Without randomization the heap starts right after
 # the image, every time. Both Wines start the same way.
 wine=(setarch -R "$wine")
-[[ $(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null) == installed ]] \
-  || fail 125 "$package is not installed"
+wine_status=$(dpkg-query -W -f='${db:Status-Status} ${Version}' "$package" 2>/dev/null) || wine_status=
+[[ $wine_status == "installed "* ]] || fail 125 "$package is not installed"
+# The first line of the record: a prefix made by another Wine would be
+# updated by Wine in each run, through the links into the shared prefix
+# and the installed files.
+made_by="Wine: $package ${wine_status#installed }"
+[[ $dir != */ ]] || dir=${dir%/}
+record=$dir.record
+# What Wine writes in place, of which each run gets copies of its own: the
+# registry, which wineserver saves at exit straight into a file that is a
+# symlink (else into a new file that it renames), and the mark of the
+# prefix's last update, which wineboot opens for writing at each start.
+rewritten=(system.reg user.reg userdef.reg .update-timestamp)
 
 # The environment of every Wine step, and of the Wine command handed on.
 # The DLL overrides keep winemenubuilder from adding menu entries and file
@@ -119,24 +141,64 @@ stop_wineserver() {
   fi
 }
 
+# record_of DIR: what DIR holds, by each folder's, file's and symlink's
+# path from DIR, sorted: its type and permissions, a symlink's target, and,
+# on a line of its own, each file's SHA-256. Times are left out: what
+# counts is what a run reads.
+record_of() (
+  cd "$1" || exit 1
+  {
+    find . \( -type l -printf '%p %y %m -> %l\n' \) -o -printf '%p %y %m\n' &&
+      find . -type f -print0 | xargs -0 -r sha256sum | sed 's/^\\\{0,1\}\([0-9a-f]*\)  \(.*\)$/\2 sha256 \1/'
+  } | sort
+)
+
+# run_folder SHARED RUN: fills the folder RUN with a prefix that shares the
+# made prefix SHARED. RUN gets a writable folder for each of SHARED's, so
+# that what Wine makes stays in RUN, and a copy of each of SHARED's
+# symlinks, so that one to a folder of the prefix (dosdevices/c: ->
+# ../drive_c) leads to RUN's own. For each file, it gets a symlink to
+# SHARED's, but a copy of those that Wine writes in place (rewritten).
+run_folder() {
+  # tar makes a symlink whose target is absolute at once only with
+  # --absolute-names, else by way of a placeholder file: the archive is
+  # SHARED's own.
+  (cd "$1" && find . \( -type d -o -type l \) -print0 | tar --null --no-recursion --mode=u+w -T - -cf -) \
+    | tar -C "$2" --no-same-owner --absolute-names -xf - || return
+  local -A files=()
+  local f d targets
+  while IFS= read -r f; do
+    files[${f%/*}]+="$1/${f#./}"$'\n'
+  done < <(cd "$1" && find . -type f)
+  for d in "${!files[@]}"; do
+    mapfile -t targets <<<"${files[$d]%$'\n'}"
+    ln -s -t "$2/$d" "${targets[@]}" || return
+  done
+  for f in "${rewritten[@]}"; do
+    [[ -f $1/$f ]] || continue
+    cp --remove-destination "$1/$f" "$2/$f" && chmod u+w "$2/$f" || return
+  done
+}
+
 case $mode in
   prefix)
     [[ -z ${user_tmpdir+set} ]] || export TMPDIR=$user_tmpdir
     if (($#)); then
       [[ $1 == -- && $# -ge 2 ]] || fail 2 "$usage"
       shift
-      exec "$@" bash "$0" "$arch" make-prefix "$tar"
+      exec "$@" bash "$0" "$arch" make-prefix "$dir"
     fi
-    exec bash "$0" "$arch" make-prefix "$tar"
+    exec bash "$0" "$arch" make-prefix "$dir"
     ;;
   make-prefix)
     (($# == 0)) || fail 2 "$usage"
-    # Made beside TAR, not in TMPDIR: Wine cannot use a prefix whose path
+    # Made beside DIR, not in TMPDIR: Wine cannot use a prefix whose path
     # holds a character that a Windows path cannot, such as a double quote,
     # and the build tree's path holds none (cmake/before-project.cmake).
-    work=$(mktemp -d "$(dirname "$tar")/wine-prefix.XXXXXX")
+    # Beside it, too, the prefix takes DIR's place in one rename.
+    work=$(mktemp -d "$(dirname "$dir")/wine-prefix.XXXXXX")
     # The caches go in TMPDIR all the same, as the server's socket goes in
-    # /tmp. In a guest, TAR's folder is a 9p share of this machine's
+    # /tmp. In a guest, DIR's folder is a 9p share of this machine's
     # (run.sh's --writable), where a socket cannot be made ("wineserver:
     # bind: No such device or address"); TMPDIR and /tmp are the guest's own.
     local_work=$(mktemp -d "${user_tmpdir:-/tmp}/wine-prefix.XXXXXX")
@@ -162,8 +224,8 @@ case $mode in
       echo "wine.sh: wineboot -i ended with status $boot_status; the boot went on and made the prefix" >&2
     fi
     stop_wineserver "$work/prefix"
-    # With no file "wineserver" in the tar, each run's server makes a folder
-    # of its own, which that run alone removes.
+    # With no file "wineserver" in the prefix, each run's server makes a
+    # folder of its own, which that run alone removes.
     rm -f "$work/prefix/wineserver"
     # Each copy that Wine made of an installed file of its own (its PE DLLs
     # and programs, its .nls tables), if identical to the file of the same
@@ -193,16 +255,30 @@ case $mode in
       done
       unset links
     done
-    tar -C "$work" -cf "$tar.tmp" prefix
-    mv -f "$tar.tmp" "$tar"
-    echo "wine.sh: made $tar ($package, $(du -h "$tar" | cut -f1))" >&2
+    # Its files read-only, so that a run as a user cannot write into them
+    # through its symlinks; a run as root can, which the build's check of
+    # the record after its tests shows. Its folders stay writable, so that
+    # a user can remove the build tree.
+    find "$work/prefix" -type f -exec chmod a-w {} +
+    rm -f "$record"
+    if [[ -e $dir ]]; then
+      mv "$dir" "$work/old"
+    fi
+    mv "$work/prefix" "$dir"
+    { echo "$made_by" && record_of "$dir"; } >"$work/record" || fail 1 "cannot record what $dir holds"
+    mv "$work/record" "$record"
+    echo "wine.sh: made $dir ($package, $(du -sh "$dir" | cut -f1))" >&2
     ;;
   run)
     [[ ${1:-} == --prefix && $# -ge 4 && $3 == -- ]] || fail 2 "$usage"
     prefix=$2
     shift 3
-    [[ -f $tar ]] || fail 125 "no prefix $tar (build the tests, or: wine.sh $arch prefix $tar)"
-    # A DIR found once the lock is held was left by a killed run; .wine.sh
+    [[ -f $record ]] || fail 125 "no prefix $dir (build the tests, or: wine.sh $arch prefix $dir)"
+    IFS= read -r made <"$record" || made=
+    [[ $made == "$made_by" ]] \
+      || fail 125 "$dir was made by ${made#Wine: }, and ${made_by#Wine: } is installed: build the tests to make it anew"
+    shared=$(cd "$dir" && pwd) || fail 125 "no prefix $dir beside its record"
+    # A RUN found once the lock is held was left by a killed run; .wine.sh
     # marks it as one of ours. Its wineserver may still be waiting out its
     # -p time (below).
     hold "$prefix.lock" || fail 125 "cannot lock $prefix.lock"
@@ -215,7 +291,7 @@ case $mode in
     prefix=$(cd "$prefix" && pwd)
     trap 'stop_wineserver "$prefix"; rm -rf "$prefix"' EXIT
     folders_in "$prefix"
-    tar -C "$prefix" --strip-components=1 --no-same-owner -xf "$tar" || fail 125 "cannot unpack $tar"
+    run_folder "$shared" "$prefix" || fail 125 "cannot make $prefix from $dir"
     export WINEPREFIX=$prefix
     # One wineserver for the whole command, started before it: Wine's own
     # server ends as soon as its last client has gone, and a client that
@@ -231,6 +307,18 @@ case $mode in
     TMPDIR=$command_tmpdir "$@" env -u TMPDIR "${wine_env[@]}" WINEPREFIX="$prefix" "${wine[@]}" \
       || status=$?
     exit "$status"
+    ;;
+  check)
+    (($# == 0)) || fail 2 "$usage"
+    [[ -f $record ]] || fail 125 "no record $record of the prefix $dir"
+    made=$(tail -n +2 "$record") || fail 125 "cannot read $record"
+    now=$(record_of "$dir") || fail 125 "cannot read what $dir holds"
+    [[ $now == "$made" ]] && exit 0
+    echo "wine.sh: $dir is not what was made ($record): a run has written into it. What differs (< as made, > now):" >&2
+    diff <(printf '%s\n' "$made") <(printf '%s\n' "$now") >&2 || true
+    rm -f "$record"
+    echo "wine.sh: $record removed: the next build makes the prefix anew" >&2
+    exit 1
     ;;
   *) fail 2 "$usage" ;;
 esac
