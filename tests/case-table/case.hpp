@@ -138,10 +138,13 @@ void PrintTo(const Case &c, std::ostream *os);
 // still going at its bound is stopped (CaseBound).
 void Launch(const Case &c, const Target &target, const std::string &program, Outcome &run);
 
-// How long the next run may take, in seconds: 20 times the longest run that
-// ended so far in this table, and at least 2 s; 30 s while no run has ended.
-// The bound grows with what the machine's load makes of the runs that it
-// measured, so a busy machine does not make a sound program fail; a
-// program that waits for ever fails in seconds. The table's --time-limit
-// stays the bound of the whole.
+// How long the next run may take, in seconds: bound_factor times the
+// longest run that ended so far in this table, and at least bound_least;
+// bound_before_any while no run has ended. The bound grows with what the
+// machine's load makes of the runs that it measured, so a busy machine does
+// not make a sound program fail; a program that waits for ever fails in
+// seconds. The table's --time-limit stays the bound of the whole.
+constexpr double bound_factor = 20;
+constexpr double bound_least = 2;
+constexpr double bound_before_any = 30;
 double CaseBound();

@@ -83,9 +83,11 @@ std::string DidNotEnd(const Outcome &run)
         why << "the program did not end before the table's time limit of " << target.time_limit
             << " s (--time-limit) ran out: stopped";
     } else {
-        why << "the program did not end within " << std::fixed << std::setprecision(1) << run.bound
-            << " s, 20 times the longest run that ended before it (at least 2 s; 30 s before "
-               "any): stopped";
+        std::ostringstream bound;
+        bound << std::fixed << std::setprecision(1) << run.bound;
+        why << "the program did not end within " << bound.str() << " s, " << bound_factor
+            << " times the longest run that ended before it (at least " << bound_least << " s; "
+            << bound_before_any << " s before any): stopped";
     }
     return why.str();
 }

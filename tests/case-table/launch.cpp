@@ -210,9 +210,9 @@ double longest_ended = -1;
 double CaseBound()
 {
     if (longest_ended < 0) {
-        return 30;
+        return bound_before_any;
     }
-    return std::max(2.0, 20 * longest_ended);
+    return std::max(bound_least, bound_factor * longest_ended);
 }
 
 void Launch(const Case &c, const Target &target, const std::string &program, Outcome &run)
@@ -278,9 +278,8 @@ void Launch(const Case &c, const Target &target, const std::string &program, Out
     }
     ASSERT_NO_FATAL_FAILURE(
         Collect(child, sources, run, std::min(target.deadline, started + run.bound)));
-    run.seconds = MonotonicSeconds() - started;
     if (run.ending) {
-        longest_ended = std::max(longest_ended, run.seconds);
+        longest_ended = std::max(longest_ended, MonotonicSeconds() - started);
     }
 
     if (c.out.made == Out::Made::File) {

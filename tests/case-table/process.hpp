@@ -81,13 +81,12 @@ struct Child {
 };
 
 // What a run gave: how the child ended (nothing when it was killed for
-// running past the deadline) and what it wrote; how long it ran, and how
-// long it could have run (its bound, seconds).
+// running past the deadline) and what it wrote; and how long it could have
+// run (its bound, seconds).
 struct Outcome {
     std::optional<Ending> ending;
     std::string out;
     std::string err;
-    double seconds = 0;
     double bound = 0;
 };
 
