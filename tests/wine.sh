@@ -153,6 +153,21 @@ record_of() (
   } | sort
 )
 
+# link_by_folder [LN_OPTION]...: reads pairs of lines, a folder and a file,
+# and makes in each folder a symlink to each of its files, of the file's
+# name, with one ln per folder: under software emulation each start is slow.
+link_by_folder() {
+  local -A files_in=()
+  local folder file files
+  while IFS= read -r folder && IFS= read -r file; do
+    files_in[$folder]+="$file"$'\n'
+  done
+  for folder in "${!files_in[@]}"; do
+    mapfile -t files <<<"${files_in[$folder]%$'\n'}"
+    ln -s "$@" -t "$folder" "${files[@]}" || return
+  done
+}
+
 # run_folder SHARED RUN: fills the folder RUN with a prefix that shares the
 # made prefix SHARED. RUN gets a writable folder for each of SHARED's, so
 # that what Wine makes stays in RUN, and a copy of each of SHARED's
@@ -165,15 +180,10 @@ run_folder() {
   # SHARED's own.
   (cd "$1" && find . \( -type d -o -type l \) -print0 | tar --null --no-recursion --mode=u+w -T - -cf -) \
     | tar -C "$2" --no-same-owner --absolute-names -xf - || return
-  local -A files=()
-  local f d targets
+  local f
   while IFS= read -r f; do
-    files[${f%/*}]+="$1/${f#./}"$'\n'
-  done < <(cd "$1" && find . -type f)
-  for d in "${!files[@]}"; do
-    mapfile -t targets <<<"${files[$d]%$'\n'}"
-    ln -s -t "$2/$d" "${targets[@]}" || return
-  done
+    printf '%s\n' "$2/${f%/*}" "$1/${f#./}"
+  done < <(cd "$1" && find . -type f) | link_by_folder || return
   for f in "${rewritten[@]}"; do
     [[ -f $1/$f ]] || continue
     cp --remove-destination "$1/$f" "$2/$f" && chmod u+w "$2/$f" || return
@@ -230,8 +240,8 @@ case $mode in
     # Each copy that Wine made of an installed file of its own (its PE DLLs
     # and programs, its .nls tables), if identical to the file of the same
     # name in one of libwine's folders, becomes a symlink to it: a small part
-    # of the size. In few processes, one diff for many files: under software
-    # emulation each start is slow.
+    # of the size. One diff for many files: under software emulation each
+    # start is slow.
     installed_folders=()
     for libwine in "${libwines[@]}"; do
       [[ $(dpkg-query -W -f='${db:Status-Status}' "$libwine" 2>/dev/null) == installed ]] || continue
@@ -243,17 +253,10 @@ case $mode in
     ((${#installed_folders[@]})) || fail 1 "no libwine of ${libwines[*]} is installed"
     mapfile -t installed_folders < <(printf '%s\n' "${installed_folders[@]}" | sort -u)
     for installed in "${installed_folders[@]}"; do
-      declare -A links=()
-      while IFS= read -r f; do
-        links[${f%/*}]+="$installed/${f##*/}"$'\n'
-      done < <(find "$work/prefix/drive_c" -type f -print0 \
+      # diff's status says that some files differ, which most do.
+      link_by_folder -f < <(find "$work/prefix/drive_c" -type f -print0 \
         | xargs -0 diff -qs --to-file="$installed" 2>/dev/null \
-        | sed -n "s|^Files \(.*\) and $installed/[^/]* are identical\$|\1|p")
-      for d in "${!links[@]}"; do
-        mapfile -t targets <<<"${links[$d]%$'\n'}"
-        ln -sf -t "$d" "${targets[@]}"
-      done
-      unset links
+        | sed -n "s|^Files \(.*\)/\([^/]*\) and $installed/[^/]* are identical\$|\1\n$installed/\2|p")
     done
     # Its files read-only, so that a run as a user cannot write into them
     # through its symlinks; a run as root can, which the build's check of
